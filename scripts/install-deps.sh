@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with "test", testing) needs, only those
+# that are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config
+  libsdl2-dev libfluidsynth-dev librtmidi-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core timgm6mb-soundfont)
+if [[ "${1:-}" == "test" ]]; then
+  packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

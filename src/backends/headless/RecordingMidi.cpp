@@ -1,0 +1,135 @@
+#include "backends/headless/RecordingMidi.h"
+
+#include "os/Time.h"
+
+namespace headless {
+
+class RecordingMidiDevice::Connection final : public os::MidiConnection {
+ public:
+  explicit Connection(std::shared_ptr<RecordingMidiDevice> device) : device_(std::move(device)) {}
+  MMRESULT Send(DWORD message) override { return device_->Send(message); }
+  MMRESULT Close() override { return device_->Close(); }
+
+ private:
+  std::shared_ptr<RecordingMidiDevice> device_;
+};
+
+os::MidiOpenResult RecordingMidiDevice::Open() {
+  std::lock_guard lock(mutex_);
+  if (openFailure_ != MMSYSERR_NOERROR) return {openFailure_, nullptr};
+  if (open_) return {MMSYSERR_ALLOCATED, nullptr};
+  open_ = true;
+  ++opens_;
+  return {MMSYSERR_NOERROR, std::make_unique<Connection>(shared_from_this())};
+}
+
+MMRESULT RecordingMidiDevice::Send(DWORD message) {
+  std::lock_guard lock(mutex_);
+  if (sendFailure_ != MMSYSERR_NOERROR && sends_ >= sendsBeforeFailure_) return sendFailure_;
+  ++sends_;
+  messages_.push_back({GetTickCount(), std::chrono::steady_clock::now(), message});
+  arrived_.notify_all();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT RecordingMidiDevice::Close() {
+  std::lock_guard lock(mutex_);
+  if (closeFailure_ != MMSYSERR_NOERROR) return closeFailure_;
+  open_ = false;
+  ++closes_;
+  return MMSYSERR_NOERROR;
+}
+
+std::vector<RecordedMessage> RecordingMidiDevice::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::size_t RecordingMidiDevice::Count() const {
+  std::lock_guard lock(mutex_);
+  return messages_.size();
+}
+
+bool RecordingMidiDevice::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+int RecordingMidiDevice::Opens() const {
+  std::lock_guard lock(mutex_);
+  return opens_;
+}
+
+int RecordingMidiDevice::Closes() const {
+  std::lock_guard lock(mutex_);
+  return closes_;
+}
+
+bool RecordingMidiDevice::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
+}
+
+void RecordingMidiDevice::FailOpen(MMRESULT result) {
+  std::lock_guard lock(mutex_);
+  openFailure_ = result;
+}
+
+void RecordingMidiDevice::FailSendsAfter(std::size_t successes, MMRESULT result) {
+  std::lock_guard lock(mutex_);
+  sendsBeforeFailure_ = successes;
+  sendFailure_ = result;
+  sends_ = 0;
+}
+
+void RecordingMidiDevice::FailClose(MMRESULT result) {
+  std::lock_guard lock(mutex_);
+  closeFailure_ = result;
+}
+
+namespace {
+std::mutex devicesMutex;
+std::shared_ptr<RecordingMidiDevice> mapper;
+std::vector<std::shared_ptr<RecordingMidiDevice>> ports;
+}  // namespace
+
+void SetMidiMapper(std::shared_ptr<RecordingMidiDevice> device) {
+  std::lock_guard lock(devicesMutex);
+  mapper = std::move(device);
+}
+
+void SetMidiPorts(std::vector<std::shared_ptr<RecordingMidiDevice>> devices) {
+  std::lock_guard lock(devicesMutex);
+  ports = std::move(devices);
+}
+
+}  // namespace headless
+
+namespace os::midi_backend {
+
+MidiOpenResult OpenMapper() {
+  std::shared_ptr<headless::RecordingMidiDevice> device;
+  {
+    std::lock_guard lock(headless::devicesMutex);
+    device = headless::mapper;
+  }
+  if (!device) return {MMSYSERR_NODRIVER, nullptr};
+  return device->Open();
+}
+
+UINT CountPorts() {
+  std::lock_guard lock(headless::devicesMutex);
+  return static_cast<UINT>(headless::ports.size());
+}
+
+MidiOpenResult OpenPort(UINT port) {
+  std::shared_ptr<headless::RecordingMidiDevice> device;
+  {
+    std::lock_guard lock(headless::devicesMutex);
+    if (port >= headless::ports.size()) return {MMSYSERR_BADDEVICEID, nullptr};
+    device = headless::ports[port];
+  }
+  return device->Open();
+}
+
+}  // namespace os::midi_backend

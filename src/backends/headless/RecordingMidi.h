@@ -1,0 +1,65 @@
+// An in-process MIDI output for tests: it keeps every short message with its tick count, and
+// can be told to fail.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "os/MidiBackend.h"
+
+namespace headless {
+
+struct RecordedMessage {
+  DWORD tick;                                  // GetTickCount when it was sent
+  std::chrono::steady_clock::time_point time;  // the real moment, for measurements
+  DWORD message;
+
+  BYTE Status() const { return message & 0xFF; }
+  BYTE Data1() const { return (message >> 8) & 0xFF; }
+  BYTE Data2() const { return (message >> 16) & 0xFF; }
+};
+
+class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDevice> {
+ public:
+  os::MidiOpenResult Open();
+
+  std::vector<RecordedMessage> Messages() const;
+  std::size_t Count() const;
+  bool IsOpen() const;
+  int Opens() const;
+  int Closes() const;
+  // Waits, on the real clock, until at least `count` messages have come.
+  bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  void FailOpen(MMRESULT result);
+  // Sends after the first `successes` fail with `result`.
+  void FailSendsAfter(std::size_t successes, MMRESULT result);
+  void FailClose(MMRESULT result);
+
+ private:
+  class Connection;
+  MMRESULT Send(DWORD message);
+  MMRESULT Close();
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<RecordedMessage> messages_;
+  bool open_ = false;
+  int opens_ = 0;
+  int closes_ = 0;
+  MMRESULT openFailure_ = MMSYSERR_NOERROR;
+  MMRESULT closeFailure_ = MMSYSERR_NOERROR;
+  MMRESULT sendFailure_ = MMSYSERR_NOERROR;
+  std::size_t sendsBeforeFailure_ = 0;
+  std::size_t sends_ = 0;
+};
+
+// The devices of the headless MIDI layer: MIDI_MAPPER and the ports 0..N-1. With no mapper
+// set, opening MIDI_MAPPER fails with MMSYSERR_NODRIVER.
+void SetMidiMapper(std::shared_ptr<RecordingMidiDevice> device);
+void SetMidiPorts(std::vector<std::shared_ptr<RecordingMidiDevice>> ports);
+
+}  // namespace headless

@@ -1,0 +1,50 @@
+// MIDI output: a table of devices opened by number, short messages, result codes and texts.
+//
+// Device MIDI_MAPPER is the built-in synthesizer; devices 0..midiOutGetNumDevs()-1 are the
+// MIDI output ports of the system. Opening a device calls back MOM_OPEN, closing it MOM_CLOSE,
+// on the calling thread before the call returns.
+#pragma once
+
+#include <cstddef>
+
+#include "os/Types.h"
+
+using MMRESULT = UINT;
+
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+inline constexpr MMRESULT MMSYSERR_NOTENABLED = 3;
+inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
+inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT MIDIERR_NOTREADY = 67;
+inline constexpr MMRESULT MIDIERR_NODEVICE = 68;
+
+inline constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;
+
+inline constexpr DWORD CALLBACK_NULL = 0x00000;
+inline constexpr DWORD CALLBACK_FUNCTION = 0x30000;
+
+inline constexpr UINT MOM_OPEN = 0x3C7;
+inline constexpr UINT MOM_CLOSE = 0x3C8;
+inline constexpr UINT MOM_DONE = 0x3C9;
+inline constexpr UINT MOM_POSITIONCB = 0x3CA;
+
+// device handle, message number, instance data, first parameter, second parameter
+using MidiOutCallbackProc = void (*)(HMIDIOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+UINT midiOutGetNumDevs();
+// `callback` is a MidiOutCallbackProc passed as a number, as with CALLBACK_FUNCTION.
+MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags);
+MMRESULT midiOutClose(HMIDIOUT handle);
+// Low byte the status, then the first and second data bytes.
+MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
+// Copies the text of `result`, cut to fit and ended by a NUL, into `text`.
+MMRESULT midiOutGetErrorTextA(MMRESULT result, char* text, UINT size);

@@ -1,0 +1,35 @@
+// What the MIDI output layer asks of the backends linked into the program: the built-in
+// synthesizer behind MIDI_MAPPER, and the system's MIDI output ports.
+#pragma once
+
+#include <memory>
+
+#include "os/Midi.h"
+
+namespace os {
+
+// One open MIDI output. Send may be called from any thread and must not wait for audio.
+class MidiConnection {
+ public:
+  virtual ~MidiConnection() = default;
+  virtual MMRESULT Send(DWORD message) = 0;
+  virtual MMRESULT Close() = 0;
+};
+
+// A connection, or the code of the failure and nothing else.
+struct MidiOpenResult {
+  MMRESULT result = MMSYSERR_NOERROR;
+  std::unique_ptr<MidiConnection> connection;
+};
+
+namespace midi_backend {
+
+// Provided by the synthesizer backend (the headless one in tests).
+MidiOpenResult OpenMapper();
+
+// Provided by the ports backend (the headless one in tests).
+UINT CountPorts();
+MidiOpenResult OpenPort(UINT port);
+
+}  // namespace midi_backend
+}  // namespace os

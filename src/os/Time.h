@@ -1,0 +1,42 @@
+// The millisecond tick count and Sleep, over a clock that tests may replace by a virtual one.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "os/Types.h"
+
+// Milliseconds since the system started, wrapping every 2^32 ms (about 49.7 days).
+DWORD GetTickCount();
+
+// Lets the calling thread sleep for the given time. On a thread run by os::Thread this is
+// also the point where a pending suspend takes effect.
+void Sleep(DWORD milliseconds);
+
+namespace os {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Milliseconds since the system started, 64 bits wide so that it never wraps.
+  virtual std::uint64_t NowMs() = 0;
+
+  // Lets `milliseconds` pass for the calling thread, or less once `woken()` holds.
+  // `lock` holds the mutex that guards what `woken` reads, and `changed` is notified when it
+  // may have become true; the clock releases the lock while it waits.
+  virtual void WaitFor(DWORD milliseconds, std::unique_lock<std::mutex>& lock,
+                       std::condition_variable& changed, const std::function<bool()>& woken) = 0;
+};
+
+// The clock behind GetTickCount and Sleep: the system's boot-time clock unless a test put
+// another in its place.
+Clock& CurrentClock();
+
+// Puts `clock` behind GetTickCount and Sleep; nullptr brings the system's clock back.
+// Only while no other thread is using the clock.
+void UseClock(Clock* clock);
+
+}  // namespace os

@@ -1,0 +1,33 @@
+// The integer widths and handle types that the operating-system services speak in.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using BOOL = int;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+// A handle is a number that names an object kept by the services; 0 names nothing.
+template <class Tag>
+struct Handle {
+  std::uintptr_t value = 0;
+
+  constexpr Handle() = default;
+  constexpr explicit Handle(std::uintptr_t v) : value(v) {}
+  constexpr explicit operator bool() const { return value != 0; }
+  constexpr auto operator<=>(const Handle&) const = default;
+};
+
+using HWND = Handle<struct WindowTag>;
+using HMIDIOUT = Handle<struct MidiOutTag>;

@@ -1,0 +1,47 @@
+#include "vcl/Threads.h"
+
+TThread::TThread(bool CreateSuspended)
+    : createSuspended_(CreateSuspended), thread_([this] {
+        try {
+          Execute();
+        } catch (const os::Thread::Released&) {
+          throw;
+        } catch (...) {
+          fatalException_ = std::current_exception();
+        }
+      }) {}
+
+TThread::~TThread() { Stop(); }
+
+void TThread::AfterConstruction() {
+  if (!createSuspended_) Resume();
+}
+
+void TThread::BeforeDestruction() { Stop(); }
+
+void TThread::Stop() {
+  if (!thread_.HasStarted() || thread_.HasFinished()) return;
+  if (thread_.IsSuspended()) {
+    thread_.Release();
+  } else {
+    Terminate();
+    WaitFor();
+  }
+}
+
+void TThread::Resume() { thread_.Resume(); }
+
+void TThread::Suspend() { thread_.Suspend(); }
+
+int TThread::WaitFor() {
+  thread_.WaitForEnd();
+  return ReturnValue;
+}
+
+TThreadPriority TThread::Priority() const {
+  return static_cast<TThreadPriority>(thread_.Priority());
+}
+
+void TThread::SetPriority(TThreadPriority priority) {
+  thread_.SetPriority(static_cast<os::ThreadPriority>(priority));
+}

@@ -1,0 +1,87 @@
+// The device layer under the MIDI component: numbering, handles, callbacks and error texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends/headless/RecordingMidi.h"
+#include "os/Midi.h"
+
+namespace {
+
+using headless::RecordingMidiDevice;
+
+std::vector<std::pair<UINT, DWORD_PTR>> callbacks;
+void Record(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+  callbacks.emplace_back(message, instance);
+}
+
+class MidiLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    callbacks.clear();
+    headless::SetMidiPorts({first, second});
+  }
+  void TearDown() override {
+    headless::SetMidiPorts({});
+    headless::SetMidiMapper(nullptr);
+  }
+  std::shared_ptr<RecordingMidiDevice> first = std::make_shared<RecordingMidiDevice>();
+  std::shared_ptr<RecordingMidiDevice> second = std::make_shared<RecordingMidiDevice>();
+};
+
+TEST_F(MidiLayerTest, PortsAreNumberedFromZero) {
+  EXPECT_EQ(midiOutGetNumDevs(), 2u);
+  HMIDIOUT handle;
+  ASSERT_EQ(midiOutOpen(&handle, 1, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutShortMsg(handle, 0x7F2599), MMSYSERR_NOERROR);
+  EXPECT_EQ(second->Count(), 1u);
+  EXPECT_EQ(first->Count(), 0u);
+  EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+}
+
+TEST_F(MidiLayerTest, OpenFailuresLeaveNoHandle) {
+  HMIDIOUT handle{99};
+  EXPECT_EQ(midiOutOpen(&handle, 2, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  EXPECT_EQ(midiOutOpen(&handle, 0, 0, 0, 0x12345), MMSYSERR_INVALFLAG);
+  first->FailOpen(MIDIERR_NOTREADY);
+  EXPECT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MIDIERR_NOTREADY);
+  EXPECT_FALSE(handle);
+  EXPECT_TRUE(callbacks.empty());
+}
+
+TEST_F(MidiLayerTest, OpenAndCloseCallBackWithTheInstanceData) {
+  HMIDIOUT handle;
+  const auto callback = reinterpret_cast<DWORD_PTR>(&Record);
+  ASSERT_EQ(midiOutOpen(&handle, 0, callback, 42, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(callbacks, (std::vector<std::pair<UINT, DWORD_PTR>>{{MOM_OPEN, 42}, {MOM_CLOSE, 42}}));
+}
+
+TEST_F(MidiLayerTest, ClosedOrUnknownHandlesAreInvalid) {
+  HMIDIOUT handle;
+  ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutShortMsg(handle, 0x90), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiOutClose(handle), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiOutShortMsg(HMIDIOUT{}, 0x90), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(MidiLayerTest, ErrorTextsAreCutToTheBufferAndUnknownCodesFail) {
+  char text[256];
+  for (MMRESULT code : {MMSYSERR_ERROR, MMSYSERR_BADDEVICEID, MMSYSERR_INVALHANDLE,
+                        MMSYSERR_NODRIVER, MIDIERR_NOTREADY}) {
+    ASSERT_EQ(midiOutGetErrorTextA(code, text, sizeof text), MMSYSERR_NOERROR);
+    EXPECT_GT(std::strlen(text), 10u) << code;
+  }
+  char small[8];
+  ASSERT_EQ(midiOutGetErrorTextA(MMSYSERR_BADDEVICEID, small, sizeof small), MMSYSERR_NOERROR);
+  EXPECT_EQ(std::strlen(small), 7u);
+  EXPECT_EQ(midiOutGetErrorTextA(4000, text, sizeof text), MMSYSERR_BADERRNUM);
+  EXPECT_EQ(midiOutGetErrorTextA(MMSYSERR_ERROR, nullptr, 10), MMSYSERR_INVALPARAM);
+}
+
+}  // namespace
