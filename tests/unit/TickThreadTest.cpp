@@ -1,0 +1,355 @@
+// The beat thread on the virtual clock, into a recording MIDI device: what it sends, when,
+// and what it does to the lamps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Main.h"
+#include "backends/headless/RecordingMidi.h"
+#include "backends/headless/VirtualClock.h"
+#include "os/Waiting.h"
+
+namespace {
+
+using headless::RecordedMessage;
+using headless::RecordingMidiDevice;
+using namespace std::chrono_literals;
+
+struct LampUpdate {
+  DWORD tick;
+  bool green;
+  bool red;
+};
+
+// The main form as the beat thread sees it, keeping every lamp update it is sent.
+class RecordingForm : public TFMain {
+ public:
+  using TFMain::TFMain;
+  std::vector<LampUpdate> updates;
+  // Runs inside the handler, while the beat thread waits for the answer.
+  std::function<void()> onLampUpdate;
+
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == WM_LAMPUPDATE) {
+      updates.push_back({GetTickCount(), FBeatLamp, FAccentLamp});
+      if (onLampUpdate) onLampUpdate();
+    }
+    TFMain::Dispatch(message);
+  }
+};
+
+constexpr BYTE kNoteOn = 0x99;
+constexpr BYTE kNoteOff = 0x89;
+
+class TickThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::SetMidiMapper(device);
+    form = new RecordingForm(nullptr);
+    FMain = form;
+    form->MOInterface->OnError = [this](TObject*) { ++errors; };
+    form->MOInterface->SetActive(true);
+    thread = New<TTickThread>(true);
+    thread->FMinorTick = 33;
+    thread->FMajorTick = 37;
+    thread->FVelocity = 127;
+    thread->FInterval = 500;
+    thread->FBeats = 4;
+  }
+
+  void TearDown() override {
+    form->onLampUpdate = nullptr;  // it may refer to the finished test's locals
+    clock->ReleaseHold();
+    if (thread) {
+      thread->Terminate();
+      thread->Free();
+    }
+    form->MOInterface->SetActive(false);
+    form->Free();
+    FMain = nullptr;
+    headless::SetMidiMapper(nullptr);
+  }
+
+  // Lets the beat thread run until it sleeps at or after `moment`, and holds it there.
+  void RunUntil(std::uint64_t moment) {
+    clock->HoldAt(moment);
+    clock->WaitUntilHeld();
+  }
+  void Continue() { clock->ReleaseHold(); }
+
+  std::vector<RecordedMessage> NoteOns() const { return Filter(kNoteOn); }
+  std::vector<RecordedMessage> NoteOffs() const { return Filter(kNoteOff); }
+  std::vector<RecordedMessage> Filter(BYTE status) const {
+    std::vector<RecordedMessage> found;
+    for (const auto& m : device->Messages())
+      if (m.Status() == status) found.push_back(m);
+    return found;
+  }
+  std::vector<int> NoteOnNotes() const {
+    std::vector<int> notes;
+    for (const auto& m : NoteOns()) notes.push_back(m.Data1());
+    return notes;
+  }
+
+  static constexpr std::uint64_t T = 1'000'000;  // the clock's start: the first beat
+  headless::ScopedVirtualClock clock{T};
+  std::shared_ptr<RecordingMidiDevice> device = std::make_shared<RecordingMidiDevice>();
+  RecordingForm* form = nullptr;
+  TTickThread* thread = nullptr;
+  int errors = 0;
+};
+
+TEST_F(TickThreadTest, FollowsTheTimelineOfOneBeatToTheNext) {
+  thread->Resume();
+  RunUntil(T + 502);
+
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_EQ(ons[0].tick, T) << "the first pass sounds an accented beat at once";
+  EXPECT_EQ(ons[0].message, 0x7F2599u);
+  EXPECT_EQ(ons[1].tick, T + 501) << "1 ms late, after polling every 5 ms";
+  EXPECT_EQ(ons[1].message, 0x7F2199u);
+
+  const DWORD expectedOffTicks[] = {131, 231, 331, 431, 480, 481, 486, 491, 496};
+  const auto offs = NoteOffs();
+  ASSERT_EQ(offs.size(), std::size(expectedOffTicks));
+  for (std::size_t i = 0; i < offs.size(); ++i) {
+    EXPECT_EQ(offs[i].tick - T, expectedOffTicks[i]) << "note-off " << i;
+    EXPECT_EQ(offs[i].Data1(), i == 0 ? 37 : 33) << "the major tick goes off first, then the minor";
+    EXPECT_EQ(offs[i].Data2(), 0);
+  }
+
+  // Lamps: both lit by the accented beat, both off at the first note-off, green alone next.
+  ASSERT_GE(form->updates.size(), 11u);
+  EXPECT_TRUE(form->updates[0].green && form->updates[0].red);
+  EXPECT_EQ(form->updates[0].tick, T);
+  EXPECT_FALSE(form->updates[1].green || form->updates[1].red);
+  EXPECT_EQ(form->updates[1].tick, T + 131);
+  EXPECT_TRUE(form->updates[10].green && !form->updates[10].red);
+  EXPECT_EQ(form->updates[10].tick, T + 501);
+}
+
+TEST_F(TickThreadTest, AccentsTheFirstBeatOfEachBar) {
+  struct Case {
+    Byte beats;
+    std::vector<int> notes;
+  };
+  const Case cases[] = {
+      {4, {37, 33, 33, 33, 37, 33, 33, 33, 37}},
+      {1, {37, 37, 37, 37}},
+      {3, {37, 33, 33, 37, 33}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    device = std::make_shared<RecordingMidiDevice>();
+    clock->Set(T);
+    SetUp();
+    thread->FBeats = c.beats;
+    thread->Resume();
+    RunUntil(T + 501 * (c.notes.size() - 1) + 1);
+    EXPECT_EQ(NoteOnNotes(), c.notes) << "beats " << int{c.beats};
+  }
+}
+
+TEST_F(TickThreadTest, ABarLengthChangedMidBarTakesEffectThroughTheNextCount) {
+  struct Case {
+    Byte before, after;
+    int changeAtBeat;
+    std::vector<int> notes;
+  };
+  const Case cases[] = {
+      // FBeat 5 of 8, shortened to 3: the next beat is ordinary, 6 mod 3 = 0 accents the one after.
+      {8, 3, 5, {37, 33, 33, 33, 33, 33, 37, 33}},
+      // FBeat 3 of 4, lengthened to 8: the bar runs on to 8 beats.
+      {4, 8, 3, {37, 33, 33, 33, 33, 33, 33, 33, 37}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    device = std::make_shared<RecordingMidiDevice>();
+    clock->Set(T);
+    SetUp();
+    thread->FBeats = c.before;
+    int beatsSounded = 0;
+    form->onLampUpdate = [&] {
+      if (form->FBeatLamp && ++beatsSounded == c.changeAtBeat) thread->FBeats = c.after;
+    };
+    thread->Resume();
+    RunUntil(T + 501 * (c.notes.size() - 1) + 1);
+    EXPECT_EQ(NoteOnNotes(), c.notes) << int{c.before} << " to " << int{c.after};
+  }
+}
+
+TEST_F(TickThreadTest, AShorterIntervalThatHasPassedSoundsTheBeatAtTheNextPass) {
+  thread->FInterval = 7500;
+  int updates = 0;
+  form->onLampUpdate = [&] {
+    if (++updates == 4) thread->FInterval = 240;  // the note-off pass at T+331
+  };
+  thread->Resume();
+  RunUntil(T + 400);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_EQ(ons[1].tick, T + 336) << "the sleep after the change already uses the new interval";
+}
+
+TEST_F(TickThreadTest, BeatsStayOneIntervalApartAcrossTheWrapOfTheTickCount) {
+  clock->Set((std::uint64_t{1} << 32) - 700);
+  const DWORD start = GetTickCount();
+  thread->Resume();
+  RunUntil((std::uint64_t{1} << 32) + 400);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 3u);
+  EXPECT_EQ(ons[0].tick, start);
+  EXPECT_EQ(static_cast<DWORD>(ons[1].tick - ons[0].tick), 501u);
+  EXPECT_EQ(static_cast<DWORD>(ons[2].tick - ons[1].tick), 501u);
+  EXPECT_LT(ons[2].tick, ons[1].tick) << "the counter wrapped between them";
+}
+
+TEST_F(TickThreadTest, APauseKeepsLampsAndNoteAndTheBarGoesOnAfterIt) {
+  thread->Resume();
+  RunUntil(T + 1);  // held in the sleep right after the accented beat: lamps lit, note on
+  thread->Suspend();
+  Continue();
+  const std::size_t sent = device->Count();
+  const std::size_t updates = form->updates.size();
+
+  // A pause of 10 s, across which no pass runs.
+  std::this_thread::sleep_for(20ms);
+  clock->Advance(10'000);
+  EXPECT_EQ(device->Count(), sent);
+  EXPECT_EQ(form->updates.size(), updates);
+  EXPECT_TRUE(form->FBeatLamp);
+  EXPECT_TRUE(form->FAccentLamp);
+
+  const DWORD resumedAt = GetTickCount();
+  thread->Resume();
+  RunUntil(resumedAt + 100);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_LE(ons[1].tick - resumedAt, 100u) << "the missed beats are not sounded; the next one is";
+  EXPECT_EQ(ons[1].Data1(), 33) << "the bar goes on with its second beat";
+}
+
+TEST_F(TickThreadTest, APauseThatSpansTheWrapEndsWithTheNextBeat) {
+  const std::uint64_t start = (std::uint64_t{1} << 32) - 300;
+  clock->Set(start);
+  thread->Resume();
+  RunUntil(start + 1);
+  thread->Suspend();
+  Continue();
+  clock->Advance(1000);
+  const DWORD resumedAt = GetTickCount();
+  ASSERT_LT(resumedAt, 1000u) << "past the wrap";
+  thread->Resume();
+  RunUntil(std::uint64_t{1} << 32 | (resumedAt + 100));
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_LE(static_cast<DWORD>(ons[1].tick - resumedAt), 100u);
+}
+
+TEST_F(TickThreadTest, FreeWhilePausedReturnsAtOnceAndNothingFollows) {
+  thread->Resume();
+  RunUntil(T + 200);
+  thread->Suspend();
+  Continue();
+  const std::size_t sent = device->Count();
+  const std::size_t updates = form->updates.size();
+  const auto start = std::chrono::steady_clock::now();
+  std::exchange(thread, nullptr)->Free();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(device->Count(), sent);
+  EXPECT_EQ(form->updates.size(), updates);
+}
+
+TEST_F(TickThreadTest, TerminateAndFreeWhileTheThreadWaitsForItsLampUpdate) {
+  thread->Resume();
+  RunUntil(T + 31);
+  Continue();
+  // The next pass (T+131) sends a lamp update that nobody serves until Free does.
+  std::this_thread::sleep_for(20ms);
+  thread->Terminate();
+  const auto start = std::chrono::steady_clock::now();
+  std::exchange(thread, nullptr)->Free();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(form->updates.back().tick, T + 131);
+}
+
+TEST_F(TickThreadTest, WithoutADeviceTheLampsStillFlash) {
+  form->MOInterface->DefaultDevice = 5;  // names no device
+  form->MOInterface->SetActive(true);
+  EXPECT_EQ(errors, 1);
+  EXPECT_FALSE(form->MOInterface->FHandle);
+  thread->Resume();
+  RunUntil(T + 1100);
+  EXPECT_EQ(device->Count(), 0u);
+  EXPECT_GE(form->updates.size(), 20u);
+  EXPECT_GE(errors, 20) << "every note fails in silence";
+}
+
+TEST_F(TickThreadTest, ADeviceThatFailsMidRunIsReportedAndTheBeatGoesOn) {
+  device->FailSendsAfter(3, MMSYSERR_ERROR);
+  thread->Resume();
+  RunUntil(T + 1600);
+  EXPECT_EQ(device->Count(), 3u);
+  EXPECT_GT(errors, 10);
+  int beats = 0;
+  for (const auto& update : form->updates) beats += update.green;
+  EXPECT_EQ(beats, 4) << "beats at T, T+501, T+1002 and T+1503";
+}
+
+TEST_F(TickThreadTest, WithoutAnErrorHandlerAFailureEndsTheThread) {
+  form->MOInterface->OnError = nullptr;
+  device->FailSendsAfter(1, MMSYSERR_ERROR);
+  thread->Resume();
+  os::WaitServingSentMessages([&] { return thread->Finished(); });
+  ASSERT_TRUE(thread->FatalException());
+  EXPECT_THROW(std::rethrow_exception(thread->FatalException()), EMidiOutError);
+  // The note-off pass cleared the green lamp, then failed before it could clear the red one.
+  EXPECT_FALSE(form->FBeatLamp);
+  EXPECT_TRUE(form->FAccentLamp) << "the lamps keep their last state";
+}
+
+TEST_F(TickThreadTest, ABarOfZeroBeatsEndsTheThread) {
+  thread->FBeats = 0;
+  thread->Resume();
+  os::WaitServingSentMessages([&] { return thread->Finished(); });
+  EXPECT_THROW(std::rethrow_exception(thread->FatalException()), EDivByZero);
+  EXPECT_EQ(NoteOns().size(), 1u);
+}
+
+TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
+  auto device = std::make_shared<RecordingMidiDevice>();
+  headless::SetMidiMapper(device);
+  auto* form = new TFMain(nullptr);
+  FMain = form;
+  form->MOInterface->SetActive(true);
+  auto* thread = New<TTickThread>(true);
+  thread->FMinorTick = 33;
+  thread->FMajorTick = 37;
+  thread->FVelocity = 127;
+  thread->FInterval = 240;
+  thread->FBeats = 4;
+  thread->Resume();
+  os::WaitServingSentMessages([&] {
+    int ons = 0;
+    for (const auto& m : device->Messages()) ons += m.Status() == kNoteOn;
+    return ons >= 5;
+  });
+  thread->Terminate();
+  thread->Free();
+  form->MOInterface->SetActive(false);
+  form->Free();
+  FMain = nullptr;
+  headless::SetMidiMapper(nullptr);
+
+  std::vector<std::chrono::steady_clock::time_point> beats;
+  for (const auto& m : device->Messages())
+    if (m.Status() == kNoteOn) beats.push_back(m.time);
+  for (std::size_t i = 1; i < beats.size(); ++i) {
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(beats[i] - beats[i - 1]);
+    EXPECT_GE(interval.count(), 240);
+    EXPECT_LE(interval.count(), 400) << "generous: a loaded machine may be late";
+  }
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <limits>
+#include <mutex>
 
 #include "os/Time.h"
 
@@ -10,6 +13,9 @@ namespace headless {
 
 // Sleep(n) lets n ms pass at once. Sleep(0) lets 1 ms pass, the smallest step of the tick
 // count, so that a thread polling with Sleep(0) still sees time go on.
+//
+// A test can hold the world at a moment: HoldAt(t) stops the first Sleep that begins at or
+// after t until ReleaseHold, so the sleeping thread stands still at a known point of its loop.
 class VirtualClock final : public os::Clock {
  public:
   explicit VirtualClock(std::uint64_t startMs = 1'000'000) : now_(startMs) {}
@@ -21,8 +27,23 @@ class VirtualClock final : public os::Clock {
   void Advance(std::uint64_t milliseconds) { now_ += milliseconds; }
   void Set(std::uint64_t nowMs) { now_ = nowMs; }
 
+  void HoldAt(std::uint64_t momentMs);
+  // True while a sleeping thread is held.
+  bool IsHolding() const { return holding_; }
+  // Lets the held thread go on and clears the hold.
+  void ReleaseHold();
+  // Serves the calling thread's sent messages until a thread is held.
+  void WaitUntilHeld() const;
+
  private:
+  static constexpr std::uint64_t kNoHold = std::numeric_limits<std::uint64_t>::max();
+
   std::atomic<std::uint64_t> now_;
+  std::mutex holdMutex_;
+  std::condition_variable holdReleased_;
+  std::uint64_t holdAt_ = kNoHold;
+  std::uint64_t releases_ = 0;  // a held thread goes on once this has moved
+  std::atomic<bool> holding_{false};
 };
 
 // Puts a virtual clock behind GetTickCount and Sleep for its own lifetime.
