@@ -160,9 +160,12 @@ bool Thread::SleepAtSafePoint(DWORD milliseconds) {
   if (!self) return false;
   std::unique_lock lock(self->mutex);
   self->atSafePoint = true;
-  lock.unlock();
-  WakeWaitingThreads();
-  lock.lock();
+  if (self->suspendCount > 0) {
+    // A Suspend waits for this moment; nobody else needs waking at every sleep.
+    lock.unlock();
+    WakeWaitingThreads();
+    lock.lock();
+  }
   CurrentClock().WaitFor(milliseconds, lock, self->changed, [self] { return self->released; });
   self->changed.wait(lock, [self] { return self->suspendCount == 0 || self->released; });
   self->atSafePoint = false;

@@ -11,17 +11,22 @@ namespace {
 
 class SystemClock final : public Clock {
  public:
-  std::uint64_t NowMs() override {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-  }
+  std::uint64_t NowMs() override { return NowNs() / 1'000'000u; }
 
+  // Sleep(0) gives the processor up until the tick count moves on: a loop that polls the
+  // tick count with Sleep(0) then sees each tick once instead of spinning through it.
   void WaitFor(DWORD milliseconds, std::unique_lock<std::mutex>& lock,
                std::condition_variable& changed, const std::function<bool()>& woken) override {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    changed.wait_until(lock, deadline, woken);
+    const auto wait = milliseconds > 0 ? std::chrono::nanoseconds(std::chrono::milliseconds(milliseconds))
+                                       : std::chrono::nanoseconds(1'000'000u - NowNs() % 1'000'000u);
+    changed.wait_until(lock, std::chrono::steady_clock::now() + wait, woken);
+  }
+
+ private:
+  static std::uint64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
   }
 };
 
