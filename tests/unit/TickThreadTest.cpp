@@ -41,6 +41,17 @@ class RecordingForm : public TFMain {
 constexpr BYTE kNoteOn = 0x99;
 constexpr BYTE kNoteOff = 0x89;
 
+// A suspended beat thread with the settings' default notes, as the main form makes it.
+TTickThread* MakeTickThread(Word interval, Byte beats) {
+  auto* thread = New<TTickThread>(true);
+  thread->FMinorTick = 33;
+  thread->FMajorTick = 37;
+  thread->FVelocity = 127;
+  thread->FInterval = interval;
+  thread->FBeats = beats;
+  return thread;
+}
+
 class TickThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,12 +60,7 @@ class TickThreadTest : public ::testing::Test {
     FMain = form;
     form->MOInterface->OnError = [this](TObject*) { ++errors; };
     form->MOInterface->SetActive(true);
-    thread = New<TTickThread>(true);
-    thread->FMinorTick = 33;
-    thread->FMajorTick = 37;
-    thread->FVelocity = 127;
-    thread->FInterval = 500;
-    thread->FBeats = 4;
+    thread = MakeTickThread(500, 4);
   }
 
   void TearDown() override {
@@ -323,12 +329,7 @@ TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
   auto* form = new TFMain(nullptr);
   FMain = form;
   form->MOInterface->SetActive(true);
-  auto* thread = New<TTickThread>(true);
-  thread->FMinorTick = 33;
-  thread->FMajorTick = 37;
-  thread->FVelocity = 127;
-  thread->FInterval = 240;
-  thread->FBeats = 4;
+  auto* thread = MakeTickThread(240, 4);
   thread->Resume();
   os::WaitServingSentMessages([&] {
     int ons = 0;
