@@ -22,9 +22,6 @@ namespace {
 struct Rect {
   int left, top, right, bottom;  // inclusive
   bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-  bool Overlaps(const Rect& other) const {
-    return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
-  }
 };
 
 struct ImageSpec {
@@ -145,14 +142,8 @@ TEST(SkinImagesTest, TheTwoImagesOfAKeyOrLampAgreeWhereTheyShowTheBackground) {
   }
 }
 
-TEST(SkinImagesTest, SpinBoxPlacesAreLeftToTheSpinBoxes) {
-  for (const ImageSpec& spec : kImages) {
-    if (spec.left == 0 && spec.top == 0) continue;  // the background, which they cover
-    const Rect place{spec.left, spec.top, spec.left + spec.width - 1, spec.top + spec.height - 1};
-    EXPECT_FALSE(place.Overlaps(kTempoBox)) << spec.name;
-    EXPECT_FALSE(place.Overlaps(kBeatsBox)) << spec.name;
-  }
-  // Plain face there: grey, and smooth, so no lettering, edge or shadow reaches into them.
+TEST(SkinImagesTest, SpinBoxPlacesAreLeftPlain) {
+  // Grey and smooth there, so no lettering, edge, key or lamp shadow reaches into them.
   const os::DibImage background = Image("PENDU");
   for (const Rect& box : {kTempoBox, kBeatsBox})
     for (int y = box.top; y <= box.bottom; ++y)

@@ -33,7 +33,7 @@ void PaintLitEdge(Raster& face) {
 }
 
 void PaintTitle(Raster& face) {
-  const TextMask title = LayOut(TitleFace(), "PENDULIX", {3, 3, 4, 4, 4, 2, 3});
+  const TextMask title = LayOut(TitleFace(), "PENDULIX", {3, 3, 4, 4, 4, 3, 3});
   PaintText(face, title, 10, 9, {166, 114, {{1, 1, 0.6}, {2, 2, 0.25}}});
 }
 

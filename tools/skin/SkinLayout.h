@@ -1,4 +1,4 @@
-// Where the window puts each skin image, and the places the skin must leave to the spin boxes.
+// Where the window puts each skin image.
 #pragma once
 
 namespace skin {
@@ -19,8 +19,5 @@ inline constexpr Place kPauseKey{11, 67, 59, 29};
 inline constexpr Place kOffKey{75, 67, 59, 29};
 inline constexpr Place kGreenLamp{112, 26, 17, 17};
 inline constexpr Place kRedLamp{112, 47, 17, 17};
-
-inline constexpr Place kTempoBox{56, 26, 46, 20};
-inline constexpr Place kBeatsBox{56, 46, 46, 20};
 
 }  // namespace skin
