@@ -18,18 +18,19 @@ constexpr int kWordTop = 11;
 
 enum class Side { Body, Top, Left, Right, Bottom };
 
-// Which bevel a pixel of a key belongs to; corners split along their diagonals.
+// Which bevel a pixel of a key belongs to: the nearest edge's. Where two are equally near, on
+// the corners' diagonals, the lit top and left win over the others, and the bottom over the right.
 Side SideOf(int kx, int ky, int width, int height) {
   const int top = ky;
   const int left = kx;
   const int right = width - 1 - kx;
   const int bottom = height - 1 - ky;
-  if (std::min({top, left, right, bottom}) >= kBevel) return Side::Body;
-  if (top <= left && top <= right && top < bottom) return Side::Top;
-  if (left < top && left <= bottom) return Side::Left;
-  if (right < top && right < bottom) return Side::Right;
-  if (bottom <= left) return Side::Bottom;
-  return Side::Left;
+  const int nearest = std::min({top, left, right, bottom});
+  if (nearest >= kBevel) return Side::Body;
+  if (top == nearest) return Side::Top;
+  if (left == nearest) return Side::Left;
+  if (bottom == nearest) return Side::Bottom;
+  return Side::Right;
 }
 
 void PaintWord(Raster& picture, int left, int top, std::string_view word, double level) {
