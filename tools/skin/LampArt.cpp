@@ -9,6 +9,9 @@ namespace {
 constexpr double kBallRadius = 7.5;
 constexpr int kSamples = 4;  // per pixel side, for smooth edges
 
+// sqrt, unlike hypot, rounds exactly everywhere, so the images come out alike on every machine.
+double Distance(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
 double SmoothStep(double from, double to, double value) {
   const double t = std::clamp((value - from) / (to - from), 0.0, 1.0);
   return t * t * (3 - 2 * t);
@@ -58,10 +61,10 @@ void PaintLampWell(Raster& picture, const Place& place) {
     for (int x = place.left - 1; x <= place.Right() + 4; ++x) {
       const double px = x + 0.5, py = y + 0.5;
       // The ball's shadow, cast down and to the right and soft at its edge.
-      const double shadowDistance = std::hypot(px - centreX - 2.6, py - centreY - 2.6);
+      const double shadowDistance = Distance(px - centreX - 2.6, py - centreY - 2.6);
       double darkening = 0.6 * (1.0 - SmoothStep(6.2, 9.2, shadowDistance));
       // The rim of the hole the ball sits in.
-      const double distance = std::hypot(px - centreX, py - centreY);
+      const double distance = Distance(px - centreX, py - centreY);
       darkening = std::max(darkening, 0.75 * (SmoothStep(7.0, 7.6, distance) - SmoothStep(8.0, 8.6, distance)));
       picture.Blend(x, y, 0, darkening);
     }
