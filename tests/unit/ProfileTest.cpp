@@ -1,7 +1,5 @@
 // The profile functions on real files: reading hand-edited files, keeping every other line
 // when writing, and writes that fail without harming the old file.
-#include "os/Profile.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "os/Profile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -20,7 +19,8 @@ constexpr const char* kMissing = "<missing>";
 
 std::string Read(const std::string& file, const char* section, const char* key, DWORD size = 2048) {
   std::string buffer(size, '#');
-  const DWORD length = GetPrivateProfileString(section, key, kMissing, buffer.data(), size, file.c_str());
+  const DWORD length =
+      GetPrivateProfileString(section, key, kMissing, buffer.data(), size, file.c_str());
   EXPECT_EQ(buffer[length], '\0');
   return buffer.substr(0, length);
 }
@@ -59,10 +59,10 @@ TEST(ProfileRead, FindsKeysOfAHandEditedFile) {
     std::string expected;
   };
   const Case cases[] = {
-      {"PENDULIX", "Tempo", "90"},     {"pendulix", "TEMPO", "90"},    {" PENDULIX ", " Tempo ", "90"},
-      {"PENDULIX", "Beats", "3"},      {"MIDI", "Device", "-1"},       {"MIDI", "Empty", ""},
-      {"MIDI", "Missing", kMissing},   {"NOPE", "Tempo", kMissing},    {"PENDULIX", "Orphan", kMissing},
-      {"POSITION", "Left", "-3000"},   {"MIDI", "Tempo", kMissing},
+      {"PENDULIX", "Tempo", "90"},   {"pendulix", "TEMPO", "90"}, {" PENDULIX ", " Tempo ", "90"},
+      {"PENDULIX", "Beats", "3"},    {"MIDI", "Device", "-1"},    {"MIDI", "Empty", ""},
+      {"MIDI", "Missing", kMissing}, {"NOPE", "Tempo", kMissing}, {"PENDULIX", "Orphan", kMissing},
+      {"POSITION", "Left", "-3000"}, {"MIDI", "Tempo", kMissing},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Read(file, c.section, c.key), c.expected) << c.section << "/" << c.key;
@@ -72,7 +72,8 @@ TEST(ProfileRead, MissingFileGivesTheDefault) {
   TempFolder folder;
   EXPECT_EQ(Read(folder.Path("none.ini"), "PENDULIX", "Tempo"), kMissing);
   char buffer[8] = "xxxxxxx";
-  EXPECT_EQ(GetPrivateProfileString("A", "B", nullptr, buffer, 8, folder.Path("none.ini").c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString("A", "B", nullptr, buffer, 8, folder.Path("none.ini").c_str()),
+            0u);
   EXPECT_STREQ(buffer, "");
 }
 
@@ -94,11 +95,15 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
   const std::string file = folder.Path("settings.ini");
   WriteFile(file, kHandEdited);
 
-  ASSERT_TRUE(Write(file, "pendulix", "TEMPO", "120"));  // the first of its lines, its spelling kept
+  // The first of the key's lines changes, its spelling and the blanks before the value kept.
+  ASSERT_TRUE(Write(file, "pendulix", "TEMPO", "120"));
   ASSERT_TRUE(Write(file, "PENDULIX", "Beats", "4"));
-  ASSERT_TRUE(Write(file, "MIDI", "MinorTick", "33"));   // new key: after the last line of its section
-  ASSERT_TRUE(Write(file, "POSITION", "Top", "331"));    // new key after a last line without newline
-  ASSERT_TRUE(Write(file, "EXTRA", "Key", "v"));         // new section at the end
+  // A new key follows the last line of its section that is not blank, even one without "=";
+  // after a last line without a newline, that line gets one.
+  ASSERT_TRUE(Write(file, "MIDI", "MinorTick", "33"));
+  ASSERT_TRUE(Write(file, "POSITION", "Top", "331"));
+  // A new section goes at the end, after a blank line.
+  ASSERT_TRUE(Write(file, "EXTRA", "Key", "v"));
 
   EXPECT_EQ(ReadFile(file),
             "\xEF\xBB\xBF; Pendulix settings\r\n"
@@ -127,9 +132,12 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
 TEST(ProfileWrite, BuildsANewFileInTheOrderOfWriting) {
   TempFolder folder;
   const std::string file = folder.Path("pendulix.ini");
-  for (auto [section, key, value] : {std::tuple{"POSITION", "Left", "440"}, {"POSITION", "Top", "331"},
-                                     {"PENDULIX", "Tempo", "120"}, {"PENDULIX", "Beats", "4"},
-                                     {"MIDI", "Device", "-1"}, {"MIDI", "MinorTick", "33"}})
+  for (auto [section, key, value] : {std::tuple{"POSITION", "Left", "440"},
+                                     {"POSITION", "Top", "331"},
+                                     {"PENDULIX", "Tempo", "120"},
+                                     {"PENDULIX", "Beats", "4"},
+                                     {"MIDI", "Device", "-1"},
+                                     {"MIDI", "MinorTick", "33"}})
     ASSERT_TRUE(Write(file, section, key, value));
 
   EXPECT_EQ(ReadFile(file),
@@ -165,10 +173,22 @@ TEST(ProfileWrite, FailureLeavesTheOldFileUntouched) {
     std::function<std::string(TempFolder&)> setUp;
   };
   const Case cases[] = {
-      {"read-only file", [](TempFolder& f) { chmod(f.Path("s.ini").c_str(), 0444); return f.Path("s.ini"); }},
-      {"read-only folder", [](TempFolder& f) { chmod(f.Path().c_str(), 0555); return f.Path("s.ini"); }},
+      {"read-only file",
+       [](TempFolder& f) {
+         chmod(f.Path("s.ini").c_str(), 0444);
+         return f.Path("s.ini");
+       }},
+      {"read-only folder",
+       [](TempFolder& f) {
+         chmod(f.Path().c_str(), 0555);
+         return f.Path("s.ini");
+       }},
       {"missing folder", [](TempFolder& f) { return f.Path("no/such/s.ini"); }},
-      {"a folder in the file's place", [](TempFolder& f) { mkdir(f.Path("d.ini").c_str(), 0755); return f.Path("d.ini"); }},
+      {"a folder in the file's place",
+       [](TempFolder& f) {
+         mkdir(f.Path("d.ini").c_str(), 0755);
+         return f.Path("d.ini");
+       }},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -219,9 +239,9 @@ TEST(ProfileWrite, RefusesWhatCannotBeStoredOnOneLine) {
     const char* value;
   };
   const Case cases[] = {
-      {"S", "K", "1\n[EVIL]"}, {"S", "K", "1\r"},  {"S", "A=B", "1"},  {"S", "K\nX", "1"},
-      {"S]", "K", "1"},        {"S\n", "K", "1"},  {"S", "", "1"},     {"", "K", "1"},
-      {"S", " ", "1"},         {"S", "[K]", "1"},  {"S", ";K", "1"},   {nullptr, "K", "1"},
+      {"S", "K", "1\n[EVIL]"}, {"S", "K", "1\r"},   {"S", "A=B", "1"}, {"S", "K\nX", "1"},
+      {"S]", "K", "1"},        {"S\n", "K", "1"},   {"S", "", "1"},    {"", "K", "1"},
+      {"S", " ", "1"},         {"S", "[K]", "1"},   {"S", ";K", "1"},  {nullptr, "K", "1"},
       {"S", nullptr, "1"},     {"S", "K", nullptr},
   };
   for (const Case& c : cases) EXPECT_FALSE(Write(file, c.section, c.key, c.value));
