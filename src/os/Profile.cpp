@@ -77,7 +77,7 @@ struct ProfileText {
     while (!bytes.empty()) {
       const auto newline = bytes.find('\n');
       std::string_view text = bytes.substr(0, newline);
-      std::string ending;
+      std::string_view ending;
       if (newline != std::string_view::npos) {
         ending = "\n";
         if (text.ends_with('\r')) {
@@ -88,7 +88,7 @@ struct ProfileText {
       } else {
         bytes = {};
       }
-      profile.lines.push_back(Classify(std::string(text), std::move(ending)));
+      profile.lines.push_back(Classify(std::string(text), std::string(ending)));
     }
     return profile;
   }
