@@ -31,7 +31,7 @@ bool Write(const std::string& file, const char* section, const char* key, const 
 
 // As a user's editor may leave it: a byte-order mark, CRLF line ends, a comment, a key before
 // any section, blanks around "=" and around values, tabs, a repeated key, a section written
-// in other letter case, an odd line, and no newline at the end.
+// in other letter case and one written twice, an odd line, and no newline at the end.
 const std::string kHandEdited =
     "\xEF\xBB\xBF; Pendulix settings\r\n"
     "Orphan=1\r\n"
@@ -45,6 +45,8 @@ const std::string kHandEdited =
     "Empty=\r\n"
     "a line without an equals sign\r\n"
     "\r\n"
+    "[Pendulix]\r\n"
+    "Extra=5\r\n"
     "[POSITION]\r\n"
     "Left=-3000";
 
@@ -62,7 +64,7 @@ TEST(ProfileRead, FindsKeysOfAHandEditedFile) {
       {"PENDULIX", "Tempo", "90"},   {"pendulix", "TEMPO", "90"}, {" PENDULIX ", " Tempo ", "90"},
       {"PENDULIX", "Beats", "3"},    {"MIDI", "Device", "-1"},    {"MIDI", "Empty", ""},
       {"MIDI", "Missing", kMissing}, {"NOPE", "Tempo", kMissing}, {"PENDULIX", "Orphan", kMissing},
-      {"POSITION", "Left", "-3000"}, {"MIDI", "Tempo", kMissing},
+      {"POSITION", "Left", "-3000"}, {"MIDI", "Tempo", kMissing}, {"PENDULIX", "Extra", "5"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Read(file, c.section, c.key), c.expected) << c.section << "/" << c.key;
@@ -73,6 +75,10 @@ TEST(ProfileRead, MissingFileGivesTheDefault) {
   EXPECT_EQ(Read(folder.Path("none.ini"), "PENDULIX", "Tempo"), kMissing);
   char buffer[8] = "xxxxxxx";
   EXPECT_EQ(GetPrivateProfileString("A", "B", nullptr, buffer, 8, folder.Path("none.ini").c_str()),
+            0u);
+  EXPECT_STREQ(buffer, "");
+  // Listing sections or keys is not offered.
+  EXPECT_EQ(GetPrivateProfileString(nullptr, "B", "d", buffer, 8, folder.Path("none.ini").c_str()),
             0u);
   EXPECT_STREQ(buffer, "");
 }
@@ -98,9 +104,11 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
   // The first of the key's lines changes, its spelling and the blanks before the value kept.
   ASSERT_TRUE(Write(file, "pendulix", "TEMPO", "120"));
   ASSERT_TRUE(Write(file, "PENDULIX", "Beats", "4"));
+  ASSERT_TRUE(Write(file, "PENDULIX", "Extra", "6"));
   // A new key follows the last line of its section that is not blank, even one without "=";
   // after a last line without a newline, that line gets one.
   ASSERT_TRUE(Write(file, "MIDI", "MinorTick", "33"));
+  ASSERT_TRUE(Write(file, "PENDULIX", "Volume", "9"));  // into the first of its sections
   ASSERT_TRUE(Write(file, "POSITION", "Top", "331"));
   // A new section goes at the end, after a blank line.
   ASSERT_TRUE(Write(file, "EXTRA", "Key", "v"));
@@ -112,6 +120,7 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
             "  Tempo = 120\r\n"
             "Beats=4\r\n"
             "beats=7\r\n"
+            "Volume=9\r\n"
             "\r\n"
             "[ midi ]\r\n"
             "Device\t=\t-1\r\n"
@@ -119,6 +128,8 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
             "a line without an equals sign\r\n"
             "MinorTick=33\r\n"
             "\r\n"
+            "[Pendulix]\r\n"
+            "Extra=6\r\n"
             "[POSITION]\r\n"
             "Left=-3000\r\n"
             "Top=331\r\n"
