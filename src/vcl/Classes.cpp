@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "vcl/SysUtils.h"
+#include "vcl/TypInfo.h"
 
 std::function<void()> ApplicationHandleException = [] {
   try {
@@ -50,3 +51,22 @@ void TComponent::RemoveComponent(TComponent* component) {
   std::erase(components_, component);
   component->owner_ = nullptr;
 }
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* component : components_)
+    if (SameIdentifier(component->Name(), AName)) return component;
+  return nullptr;
+}
+
+const TClassInfo& TComponent::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TComponent>("TComponent", [](auto& p) {
+    p.Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
+    p.Property("Tag", &TComponent::Tag).Default(0);
+  });
+  return info;
+}
+
+const TClassInfo& TComponent::ClassInfo() const { return StaticClassInfo(); }
+
+void TComponent::Loaded() { ComponentState.Exclude(csLoading); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,8 @@ std::function<Result(Args...)> MakeEvent(Object* object, Result (Object::*method
 // its components. The application puts its error message box here; called inside a catch.
 extern std::function<void()> ApplicationHandleException;
 
+class TClassInfo;
+
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
 
@@ -79,7 +82,22 @@ class TComponent : public TObject {
 
   TComponentState ComponentState;
 
+  // The owned component of that name (without regard to case), or nullptr.
+  TComponent* FindComponent(std::string_view AName) const;
+
   void BeforeDestruction() override;
+
+  // Published properties, methods and fields (vcl/TypInfo.h). Every class that publishes
+  // anything has its own StaticClassInfo and overrides ClassInfo to return it.
+  static const TClassInfo& StaticClassInfo();
+  virtual const TClassInfo& ClassInfo() const;
+
+  // Run by the form reader once everything that it read with the component has been set;
+  // the component is no longer loading.
+  virtual void Loaded();
+  // The form reader hands each component the component whose block holds it; controls take
+  // it as their parent, other components have none.
+  virtual void SetParentComponent(TComponent*) {}
 
  private:
   void InsertComponent(TComponent* component);

@@ -24,3 +24,17 @@ class EDivByZero : public Exception {
  public:
   EDivByZero() : Exception("Division by zero") {}
 };
+
+// ---- File names and the program's own path (SysUtilsPaths.cpp) ----------------------------
+
+// `FileName` with its extension replaced by `Extension` (given with its full stop), or with
+// `Extension` appended when it has none. The extension is what follows the last full stop
+// after the last "/", "\" or ":", so a full stop in a folder's name never counts.
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension);
+
+// The letters A..Z turned into a..z; every other byte, letters beyond A..Z included, unchanged.
+std::string LowerCase(const std::string& S);
+
+// ParamStr(0) is the full path of the running executable. The program takes no arguments,
+// so every other index gives the empty text.
+std::string ParamStr(int Index);

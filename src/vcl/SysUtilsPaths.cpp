@@ -1,0 +1,32 @@
+// The file-name and program-path part of SysUtils.
+#include <string>
+
+#include "os/Module.h"
+#include "vcl/SysUtils.h"
+
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension) {
+  const auto delimiter = FileName.find_last_of("./\\:");
+  if (delimiter == std::string::npos || FileName[delimiter] != '.') return FileName + Extension;
+  return FileName.substr(0, delimiter) + Extension;
+}
+
+std::string LowerCase(const std::string& S) {
+  std::string lower = S;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string ParamStr(int Index) {
+  if (Index != 0) return {};
+  std::string path(256, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileName(HMODULE{}, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
