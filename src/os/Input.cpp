@@ -36,7 +36,7 @@ HWND WindowAtLocked(POINT screen, POINT& client) {
 }
 
 WPARAM MouseFlagsLocked() {
-  const bool* down = TheRegistry().keyDown;
+  const KeyStates& down = TheRegistry().keysNow;
   WPARAM flags = 0;
   if (down[VK_LBUTTON]) flags |= MK_LBUTTON;
   if (down[VK_RBUTTON]) flags |= MK_RBUTTON;
@@ -68,6 +68,7 @@ void RouteMouse(UINT message, int screenX, int screenY) {
   HWND target;
   POINT client;
   WPARAM flags;
+  KeyStates keys;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
@@ -81,14 +82,15 @@ void RouteMouse(UINT message, int screenX, int screenY) {
       if (target && !IsEnabledLocked(target)) target = HWND{};
     }
     flags = MouseFlagsLocked();
+    keys = registry.keysNow;
   }
-  if (target) PostInput(target, message, flags, MAKELPARAM(client.x, client.y));
+  if (target) PostInput(target, message, flags, MAKELPARAM(client.x, client.y), keys);
 }
 
 void SetKeyDown(WORD key, bool down) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  registry.keyDown[key & 0xFF] = down;
+  registry.keysNow[key & 0xFF] = down;
 }
 
 // The control character that a key-down types, or 0.
@@ -122,39 +124,56 @@ void MouseButtonUp(MouseButton button, int screenX, int screenY) {
 
 void KeyDown(WORD virtualKey) {
   HWND focus;
-  bool control;
+  KeyStates keys;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.keyDown[virtualKey & 0xFF] = true;
+    registry.keysNow[virtualKey & 0xFF] = true;
     focus = registry.focus;
-    control = registry.keyDown[VK_CONTROL];
+    keys = registry.keysNow;
   }
   if (!focus) return;
-  PostInput(focus, WM_KEYDOWN, virtualKey, 1);
-  if (const char32_t character = ControlCharacter(virtualKey, control))
-    PostInput(focus, WM_CHAR, character, 1);
+  PostInput(focus, WM_KEYDOWN, virtualKey, 1, keys);
+  if (const char32_t character = ControlCharacter(virtualKey, keys[VK_CONTROL]))
+    PostInput(focus, WM_CHAR, character, 1, keys);
 }
 
 void KeyUp(WORD virtualKey) {
   HWND focus;
+  KeyStates keys;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.keyDown[virtualKey & 0xFF] = false;
+    registry.keysNow[virtualKey & 0xFF] = false;
     focus = registry.focus;
+    keys = registry.keysNow;
   }
-  if (focus) PostInput(focus, WM_KEYUP, virtualKey, 1);
+  if (focus) PostInput(focus, WM_KEYUP, virtualKey, 1, keys);
 }
 
 void Text(std::string_view utf8) {
-  const HWND focus = GetFocus();
+  HWND focus;
+  KeyStates keys;
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    focus = registry.focus;
+    keys = registry.keysNow;
+  }
   if (!focus) return;
-  for (char32_t character : DecodeUtf8(utf8)) PostInput(focus, WM_CHAR, character, 1);
+  for (char32_t character : DecodeUtf8(utf8)) PostInput(focus, WM_CHAR, character, 1, keys);
 }
 
 void CancelMode() {
-  if (const HWND capture = GetCapture()) PostInput(capture, WM_CANCELMODE, 0, 0);
+  HWND capture;
+  KeyStates keys;
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    capture = registry.capture;
+    keys = registry.keysNow;
+  }
+  if (capture) PostInput(capture, WM_CANCELMODE, 0, 0, keys);
 }
 
 }  // namespace os::input

@@ -410,12 +410,6 @@ HWND GetCapture() {
   return registry.capture;
 }
 
-SHORT GetKeyState(int virtualKey) {
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  return registry.keyDown[virtualKey & 0xFF] ? static_cast<SHORT>(-0x8000) : SHORT{0};
-}
-
 namespace os {
 
 std::optional<WindowSurface> GetWindowSurface(HWND window) {

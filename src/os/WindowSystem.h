@@ -5,6 +5,7 @@
 // the input state; each queue's mutex guards that queue. No code holds both at once.
 #pragma once
 
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,11 +45,23 @@ struct Timer {
   TIMERPROC callback;
 };
 
+// Which keys and mouse buttons are down, by virtual-key code.
+using KeyStates = std::bitset<256>;
+
+struct QueuedMessage {
+  MSG message;
+  // Input carries the key states of the moment it happened; the thread takes them over when
+  // it takes the message, so that GetKeyState tells how things stood for that message.
+  bool input = false;
+  KeyStates keys;
+};
+
 struct ThreadQueue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::shared_ptr<SentMessage>> sent;
-  std::deque<MSG> posted;
+  std::deque<QueuedMessage> posted;
+  KeyStates keyStates;  // as of the last input message taken
   std::map<std::uintptr_t, PaintRequest> paint;  // by window handle
   std::vector<Timer> timers;
   bool quitPosted = false;
@@ -79,7 +92,7 @@ struct Registry {
   std::vector<std::weak_ptr<ThreadQueue>> queues;
   HWND focus;
   HWND capture;
-  bool keyDown[256] = {};
+  KeyStates keysNow;  // as the backend last reported them
 };
 
 Registry& TheRegistry();
@@ -117,7 +130,7 @@ void ForgetWindowInQueue(ThreadQueue& queue, HWND window);
 // screen backend. Called with no lock held.
 void PresentChangedWindows(ThreadQueue& queue);
 
-// Posts an input message to the window's queue.
-void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts an input message to the window's queue with the key states of its moment.
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys);
 
 }  // namespace os::detail

@@ -67,12 +67,15 @@ bool InFilter(UINT message, UINT filterMin, UINT filterMax) {
 // Takes the next message in the loop's order: posted messages and input, then WM_QUIT, then
 // paint requests, then due timers.
 bool TakeNext(ThreadQueue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
-  auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-    return Matches(m, window, filterMin, filterMax);
+  auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const QueuedMessage& m) {
+    return Matches(m.message, window, filterMin, filterMax);
   });
   if (it != queue.posted.end()) {
-    *out = *it;
-    if (remove) queue.posted.erase(it);
+    *out = it->message;
+    if (remove) {
+      if (it->input) queue.keyStates = it->keys;
+      queue.posted.erase(it);
+    }
     return true;
   }
   if (queue.quitPosted) {
@@ -115,8 +118,15 @@ LRESULT CallProcedure(const MSG& message) {
   return record.procedure(message.hwnd, message.message, message.wParam, message.lParam);
 }
 
-void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  PostMessage(window, message, wParam, lParam);
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys) {
+  auto target = OwnerOf(window);
+  if (!target) return;
+  {
+    std::lock_guard lock(target->mutex);
+    if (target->ended) return;
+    target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, true, keys});
+  }
+  target->changed.notify_all();
 }
 
 }  // namespace os::detail
@@ -180,7 +190,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard lock(target->mutex);
     if (target->ended) return FALSE;
-    target->posted.push_back(MSG{window, message, wParam, lParam, GetTickCount()});
+    target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, false, {}});
   }
   target->changed.notify_all();
   return TRUE;
@@ -191,6 +201,12 @@ void PostQuitMessage(int exitCode) {
   std::lock_guard lock(queue.mutex);
   queue.quitPosted = true;
   queue.exitCode = exitCode;
+}
+
+SHORT GetKeyState(int virtualKey) {
+  ThreadQueue& queue = CurrentQueue();
+  std::lock_guard lock(queue.mutex);
+  return queue.keyStates[static_cast<std::size_t>(virtualKey & 0xFF)] ? static_cast<SHORT>(-0x8000) : SHORT{0};
 }
 
 BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax) {

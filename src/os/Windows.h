@@ -95,7 +95,8 @@ HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
-// The high bit is set while the key (VK_SHIFT, VK_CONTROL, VK_MENU, a mouse button) is down.
+// The high bit is set when the key (VK_SHIFT, VK_CONTROL, VK_MENU, a mouse button) was down
+// as the input message that the calling thread last took from its queue happened.
 SHORT GetKeyState(int virtualKey);
 
 // ---- Messages
