@@ -102,7 +102,13 @@ void TSpinBoxBtn::RepeatTimerProc(HWND, UINT, UINT_PTR TimerId, DWORD) {
     --button->FRepeatDelay;
     return;
   }
-  button->DoBtnClick(button->FBmpIndex == 2, true);
+  // The loop calls this directly, not through a window procedure: an exception from the
+  // handlers goes where a window procedure's would.
+  try {
+    button->DoBtnClick(button->FBmpIndex == 2, true);
+  } catch (...) {
+    ApplicationHandleException();
+  }
 }
 
 void TSpinBoxBtn::CMEnabledChanged(TMessage& Message) {

@@ -411,13 +411,12 @@ void TWinControl::Dispatch(TMessage& Message) {
       break;
     }
     case WM_CHAR: {
-      // A character beyond 8 bits is offered as "?" and goes on as itself unless replaced.
       const WPARAM character = Message.WParam;
-      char key = character < 256 ? static_cast<char>(character) : '?';
-      const char offered = key;
+      AnsiChar key = character < 256 ? static_cast<AnsiChar>(character) : AnsiChar{'?'};
+      const AnsiChar offered = key;
       KeyPress(key);
       if (key == 0) return;
-      if (key != offered || character < 256) Message.WParam = static_cast<unsigned char>(key);
+      if (key != offered || character < 256) Message.WParam = key;
       DefaultHandler(Message);
       break;
     }
@@ -465,7 +464,7 @@ void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
-void TWinControl::KeyPress(char& Key) {
+void TWinControl::KeyPress(AnsiChar& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
 }
 

@@ -35,8 +35,12 @@ enum TBorderStyle { bsNone, bsSingle };
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
-// One 8-bit character; setting it to 0 swallows it.
-using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// An 8-bit character, unsigned as the class library's are: 'é' is 233, above every control
+// character.
+using AnsiChar = unsigned char;
+// One character as typed; setting it to 0 swallows it. A character beyond 8 bits is offered
+// as '?' and goes on as itself unless the handler replaces it.
+using TKeyPressEvent = std::function<void(TObject* Sender, AnsiChar& Key)>;
 
 class EInvalidOperation : public Exception {
  public:
@@ -188,7 +192,7 @@ class TWinControl : public TControl {
 
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyUp(Word& Key, TShiftState Shift);
-  virtual void KeyPress(char& Key);
+  virtual void KeyPress(AnsiChar& Key);
   virtual void DoEnter();
   virtual void DoExit();
 

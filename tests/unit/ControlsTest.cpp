@@ -102,17 +102,21 @@ TEST_F(ControlsTest, KeyEventsTakeTheKeyByReference) {
       EXPECT_TRUE(shift.Contains(ssShift));
     }
   };
-  keys->OnKeyPress = [](TObject*, char& key) {
+  std::vector<AnsiChar> offered;
+  keys->OnKeyPress = [&](TObject*, AnsiChar& key) {
+    offered.push_back(key);
     if (key == 'a') key = 0;
     if (key == 'b') key = 'c';
   };
   headless::PressKey('A', "a");
   headless::PressKey('B', "b");
   headless::WithKeyHeld(VK_SHIFT, [] { headless::PressKey('D', "D"); });
+  headless::PressKey(0xBA, "\xc3\xa9");      // é
   headless::PressKey(0xBA, "\xe2\x82\xac");  // a character beyond 8 bits goes on unchanged
   Run();
-  EXPECT_EQ(keys->keysThrough, (std::vector<WPARAM>{'C', VK_SHIFT, 'D', 0xBA}));
-  EXPECT_EQ(keys->charsThrough, (std::vector<WPARAM>{'c', 'D', 0x20AC}));
+  EXPECT_EQ(offered, (std::vector<AnsiChar>{'a', 'b', 'D', 233, '?'}));
+  EXPECT_EQ(keys->keysThrough, (std::vector<WPARAM>{'C', VK_SHIFT, 'D', 0xBA, 0xBA}));
+  EXPECT_EQ(keys->charsThrough, (std::vector<WPARAM>{'c', 'D', 0xE9, 0x20AC}));
 }
 
 TEST_F(ControlsTest, FocusMovesWithExitThenEnterAndCannotGoToAHiddenOrDisabledControl) {

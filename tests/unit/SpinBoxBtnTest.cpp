@@ -267,6 +267,20 @@ TEST_F(SpinBoxBtnTest, DestroyingAHeldButtonStopsItsTimer) {
   EXPECT_EQ(reports.size(), 1u);
 }
 
+TEST_F(SpinBoxBtnTest, AnExceptionFromARepeatGoesToTheApplicationAndRepeatsGoOn) {
+  int failures = 0;
+  const auto saved = ApplicationHandleException;
+  ApplicationHandleException = [&] { ++failures; };
+  button->OnBtnClick = [](TSpinBoxBtn*, bool, bool repeated) {
+    if (repeated) throw Exception("step failed");
+  };
+  Press(6, 2);
+  headless::RunFor(600);
+  Release(6, 2);
+  ApplicationHandleException = saved;
+  EXPECT_EQ(failures, 3);
+}
+
 TEST_F(SpinBoxBtnTest, TwoButtonsOnOneWindowRunTheirOwnTimers) {
   auto* other = New<TSpinBoxBtn>(nullptr);
   other->SetBounds(40, 5, 14, 21);
