@@ -87,13 +87,17 @@ std::string Fixed(const DecimalDigits& number, int decimals) {
   const int before = number.digits.empty() ? 0 : number.exponent + 1;
   for (int i = 0; i < before; ++i)
     integer += i < static_cast<int>(number.digits.size()) ? number.digits[static_cast<std::size_t>(i)] : '0';
-  if (integer.empty()) integer = "0";
+  if (integer.empty()) integer.push_back('0');
   for (int i = 0; i < decimals; ++i) {
     const int index = before + i;
     fraction += index >= 0 && index < static_cast<int>(number.digits.size()) ? number.digits[static_cast<std::size_t>(index)]
                                                                              : '0';
   }
-  return decimals > 0 ? integer + DecimalSeparator + fraction : integer;
+  if (decimals > 0) {
+    integer += DecimalSeparator;
+    integer += fraction;
+  }
+  return integer;
 }
 
 std::string General(DecimalDigits number, int precision) {
@@ -101,7 +105,10 @@ std::string General(DecimalDigits number, int precision) {
   if (number.digits.empty()) return "0";
   if (number.exponent >= precision || number.exponent < -5) {
     std::string text(1, number.digits[0]);
-    if (number.digits.size() > 1) text += DecimalSeparator + number.digits.substr(1);
+    if (number.digits.size() > 1) {
+      text += DecimalSeparator;
+      text += number.digits.substr(1);
+    }
     return text + "E" + std::to_string(number.exponent);
   }
   const int decimals = std::max(static_cast<int>(number.digits.size()) - (number.exponent + 1), 0);
