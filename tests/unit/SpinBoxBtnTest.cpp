@@ -150,7 +150,10 @@ TEST_F(SpinBoxBtnTest, WritingBmpIndexInvalidatesOnlyTheHalvesThatChange) {
     button->SetBmpIndex(step.to);
     EXPECT_EQ(UpdateRect(), step.invalid) << step.from << " -> " << step.to;
     EXPECT_EQ(button->BmpIndex(), step.to);
-    Run();
+    PAINTSTRUCT paint;
+    BeginPaint(form->Handle(), &paint);
+    EXPECT_FALSE(paint.fErase) << "the background is not erased";
+    EndPaint(form->Handle(), &paint);
   }
 }
 
