@@ -62,7 +62,7 @@ void TTickThread::Pass() {
 
 TFMain::TFMain(TComponent* AOwner) : TComponent(AOwner) {
   MOInterface = new TMOInterface(this);
-  handle_ = CreateWindow(HWND{}, [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  handle_ = CreateWindow(HWND{}, 0, 0, 144, 106, 0, [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
     Dispatch(message);
     return message.Result;

@@ -14,6 +14,8 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
+using LONG = std::int32_t;
+using SHORT = std::int16_t;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -31,3 +33,19 @@ struct Handle {
 
 using HWND = Handle<struct WindowTag>;
 using HMIDIOUT = Handle<struct MidiOutTag>;
+using HINSTANCE = Handle<struct InstanceTag>;
+
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+  constexpr bool operator==(const POINT&) const = default;
+};
+
+// Right and bottom are exclusive.
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+  constexpr bool operator==(const RECT&) const = default;
+};

@@ -1,65 +1,24 @@
+// The message queues: sending across threads, posting, and the message loop's GetMessage,
+// PeekMessage and DispatchMessage.
 #include "os/Windows.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "os/Time.h"
 #include "os/Waiting.h"
+#include "os/WindowSystem.h"
 
+namespace os::detail {
 namespace {
-
-struct ThreadQueue;
-
-struct SentMessage {
-  MSG message;
-  ThreadQueue* sender = nullptr;
-  LRESULT result = 0;
-  bool done = false;  // guarded by the sender's queue mutex
-};
-
-struct ThreadQueue {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::shared_ptr<SentMessage>> sent;
-  std::deque<MSG> posted;
-  bool quitPosted = false;
-  int exitCode = 0;
-  bool ended = false;  // the owning thread has gone; nothing more is served
-
-  void Reply(SentMessage& message, LRESULT result);
-};
-
-struct WindowRecord {
-  HWND parent;
-  WNDPROC procedure;
-  std::shared_ptr<ThreadQueue> owner;
-};
-
-std::mutex registryMutex;
-std::vector<std::weak_ptr<ThreadQueue>> queues;
-std::map<std::uintptr_t, WindowRecord> windows;
-std::uintptr_t lastWindowHandle = 0;
-
-void ThreadQueue::Reply(SentMessage& message, LRESULT result) {
-  // Notified under the lock: once it is released the sender may return and its thread end.
-  std::lock_guard lock(message.sender->mutex);
-  message.result = result;
-  message.done = true;
-  message.sender->changed.notify_all();
-}
 
 // Answers 0 to every sender still waiting when the thread that owns the queue ends.
 struct QueueOwnership {
   std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
 
   QueueOwnership() {
-    std::lock_guard lock(registryMutex);
-    queues.push_back(queue);
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.queues.push_back(queue);
   }
   ~QueueOwnership() {
     std::deque<std::shared_ptr<SentMessage>> unanswered;
@@ -67,33 +26,15 @@ struct QueueOwnership {
       std::lock_guard lock(queue->mutex);
       queue->ended = true;
       unanswered.swap(queue->sent);
+      queue->timers.clear();
+      queue->paint.clear();
     }
     for (auto& message : unanswered) queue->Reply(*message, 0);
-    std::lock_guard lock(registryMutex);
-    std::erase_if(queues, [](const std::weak_ptr<ThreadQueue>& q) { return q.expired(); });
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.queues, [](const std::weak_ptr<ThreadQueue>& q) { return q.expired(); });
   }
 };
-
-const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
-  thread_local QueueOwnership ownership;
-  return ownership.queue;
-}
-
-ThreadQueue& CurrentQueue() { return *CurrentQueueShared(); }
-
-bool FindWindow(HWND window, WindowRecord& found) {
-  std::lock_guard lock(registryMutex);
-  auto it = windows.find(window.value);
-  if (it == windows.end()) return false;
-  found = it->second;
-  return true;
-}
-
-LRESULT CallProcedure(const MSG& message) {
-  WindowRecord record;
-  if (!FindWindow(message.hwnd, record) || !record.procedure) return 0;
-  return record.procedure(message.hwnd, message.message, message.wParam, message.lParam);
-}
 
 // Serves the sent messages waiting in the calling thread's queue; `lock` holds its mutex and
 // is released while a message is handled.
@@ -119,15 +60,22 @@ bool Matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
   return message.message >= filterMin && message.message <= filterMax;
 }
 
-// Takes the first posted message that matches, or WM_QUIT once none is left.
-bool TakePosted(ThreadQueue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax,
-                bool remove) {
-  auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-    return Matches(m, window, filterMin, filterMax);
+bool InFilter(UINT message, UINT filterMin, UINT filterMax) {
+  return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+}
+
+// Takes the next message in the loop's order: posted messages and input, then WM_QUIT, then
+// paint requests, then due timers.
+bool TakeNext(ThreadQueue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const QueuedMessage& m) {
+    return Matches(m.message, window, filterMin, filterMax);
   });
   if (it != queue.posted.end()) {
-    *out = *it;
-    if (remove) queue.posted.erase(it);
+    *out = it->message;
+    if (remove) {
+      if (it->input) queue.keyStates = it->keys;
+      queue.posted.erase(it);
+    }
     return true;
   }
   if (queue.quitPosted) {
@@ -135,10 +83,55 @@ bool TakePosted(ThreadQueue& queue, MSG* out, HWND window, UINT filterMin, UINT 
     if (remove) queue.quitPosted = false;
     return true;
   }
+  if (InFilter(WM_PAINT, filterMin, filterMax) && TakePaint(queue, out, window)) return true;
+  if (InFilter(WM_TIMER, filterMin, filterMax) && TakeTimer(queue, out, window, remove)) return true;
   return false;
 }
 
+bool HasWork(const ThreadQueue& queue) {
+  return !queue.sent.empty() || !queue.posted.empty() || queue.quitPosted || !queue.paint.empty();
+}
+
 }  // namespace
+
+const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
+  thread_local QueueOwnership ownership;
+  return ownership.queue;
+}
+
+void ThreadQueue::Reply(SentMessage& message, LRESULT result) {
+  // Notified under the lock: once it is released the sender may return and its thread end.
+  std::lock_guard lock(message.sender->mutex);
+  message.result = result;
+  message.done = true;
+  message.sender->changed.notify_all();
+}
+
+void Notify(ThreadQueue& queue) {
+  std::lock_guard lock(queue.mutex);
+  queue.changed.notify_all();
+}
+
+LRESULT CallProcedure(const MSG& message) {
+  WindowRecord record;
+  if (!FindWindow(message.hwnd, record) || !record.procedure) return 0;
+  return record.procedure(message.hwnd, message.message, message.wParam, message.lParam);
+}
+
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys) {
+  auto target = OwnerOf(window);
+  if (!target) return;
+  {
+    std::lock_guard lock(target->mutex);
+    if (target->ended) return;
+    target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, true, keys});
+  }
+  target->changed.notify_all();
+}
+
+}  // namespace os::detail
+
+using namespace os::detail;
 
 namespace os {
 
@@ -155,42 +148,21 @@ void WaitServingSentMessages(const std::function<bool()>& done) {
 void WakeWaitingThreads() {
   std::vector<std::shared_ptr<ThreadQueue>> all;
   {
-    std::lock_guard lock(registryMutex);
-    for (auto& weak : queues)
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto& weak : registry.queues)
       if (auto queue = weak.lock()) all.push_back(std::move(queue));
   }
-  for (auto& queue : all) {
-    std::lock_guard lock(queue->mutex);
-    queue->changed.notify_all();
-  }
+  for (auto& queue : all) Notify(*queue);
+}
+
+std::optional<std::uint64_t> NextTimerDue() {
+  ThreadQueue& queue = CurrentQueue();
+  std::lock_guard lock(queue.mutex);
+  return NextTimerDueLocked(queue);
 }
 
 }  // namespace os
-
-HWND CreateWindow(HWND parent, WNDPROC procedure) {
-  auto owner = CurrentQueueShared();
-  std::lock_guard lock(registryMutex);
-  HWND window{++lastWindowHandle};
-  windows[window.value] = WindowRecord{parent, std::move(procedure), std::move(owner)};
-  return window;
-}
-
-BOOL DestroyWindow(HWND window) {
-  if (!IsWindow(window)) return FALSE;
-  SendMessage(window, WM_DESTROY, 0, 0);
-  std::lock_guard lock(registryMutex);
-  return windows.erase(window.value) ? TRUE : FALSE;
-}
-
-BOOL IsWindow(HWND window) {
-  std::lock_guard lock(registryMutex);
-  return windows.contains(window.value) ? TRUE : FALSE;
-}
-
-HWND GetParent(HWND window) {
-  WindowRecord record;
-  return FindWindow(window, record) ? record.parent : HWND{};
-}
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowRecord record;
@@ -213,18 +185,12 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ThreadQueue> target;
-  if (window) {
-    WindowRecord record;
-    if (!FindWindow(window, record)) return FALSE;
-    target = record.owner;
-  } else {
-    target = CurrentQueueShared();
-  }
+  std::shared_ptr<ThreadQueue> target = window ? OwnerOf(window) : CurrentQueueShared();
+  if (!target) return FALSE;
   {
     std::lock_guard lock(target->mutex);
     if (target->ended) return FALSE;
-    target->posted.push_back(MSG{window, message, wParam, lParam, GetTickCount()});
+    target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, false, {}});
   }
   target->changed.notify_all();
   return TRUE;
@@ -237,14 +203,36 @@ void PostQuitMessage(int exitCode) {
   queue.exitCode = exitCode;
 }
 
+SHORT GetKeyState(int virtualKey) {
+  ThreadQueue& queue = CurrentQueue();
+  std::lock_guard lock(queue.mutex);
+  return queue.keyStates[static_cast<std::size_t>(virtualKey & 0xFF)] ? static_cast<SHORT>(-0x8000) : SHORT{0};
+}
+
 BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
   ThreadQueue& queue = CurrentQueue();
   std::unique_lock lock(queue.mutex);
+  bool presented = false;
   for (;;) {
     ServeSentMessages(queue, lock);
-    if (TakePosted(queue, message, window, filterMin, filterMax, true))
+    if (TakeNext(queue, message, window, filterMin, filterMax, true))
       return message->message == WM_QUIT ? FALSE : TRUE;
-    queue.changed.wait(lock);
+    if (!presented) {
+      // The batch is done: show what it drew before waiting for more.
+      lock.unlock();
+      PresentChangedWindows(queue);
+      lock.lock();
+      presented = true;
+      continue;
+    }
+    if (auto due = NextTimerDueLocked(queue)) {
+      const std::uint64_t now = os::CurrentClock().NowMs();
+      const auto wait = static_cast<DWORD>(std::min<std::uint64_t>(*due > now ? *due - now : 0, 0xFFFFFFF));
+      os::CurrentClock().WaitFor(wait, lock, queue.changed, [&queue] { return HasWork(queue); });
+    } else {
+      queue.changed.wait(lock);
+    }
+    presented = false;
   }
 }
 
@@ -252,11 +240,27 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
   ThreadQueue& queue = CurrentQueue();
   std::unique_lock lock(queue.mutex);
   ServeSentMessages(queue, lock);
-  return TakePosted(queue, message, window, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE
-                                                                                          : FALSE;
+  if (TakeNext(queue, message, window, filterMin, filterMax, removeFlags & PM_REMOVE)) return TRUE;
+  lock.unlock();
+  PresentChangedWindows(queue);
+  return FALSE;
 }
 
 LRESULT DispatchMessage(const MSG* message) {
   if (!message || !message->hwnd) return 0;
-  return CallProcedure(*message);
+  if (message->message == WM_TIMER && message->lParam != 0) {
+    // A timer with a callback: call the callback it has now; a timer killed since the
+    // message was taken is not called at all.
+    TIMERPROC callback;
+    if (auto owner = OwnerOf(message->hwnd)) {
+      std::lock_guard lock(owner->mutex);
+      for (const Timer& timer : owner->timers)
+        if (timer.window == message->hwnd && timer.id == message->wParam) callback = timer.callback;
+    }
+    if (callback) callback(message->hwnd, WM_TIMER, message->wParam, message->time);
+    return 0;
+  }
+  const LRESULT result = CallProcedure(*message);
+  if (message->message == WM_PAINT) ValidateRect(message->hwnd, nullptr);
+  return result;
 }

@@ -57,6 +57,9 @@ std::function<Result(Args...)> MakeEvent(Object* object, Result (Object::*method
   return [object, method](Args... args) { return (object->*method)(std::forward<Args>(args)...); };
 }
 
+// The executable's own module, where its resources are.
+inline constexpr HINSTANCE HInstance{1};
+
 // Where an exception goes that nothing else can take, such as one raised while an owner frees
 // its components. The application puts its error message box here; called inside a catch.
 extern std::function<void()> ApplicationHandleException;
@@ -77,7 +80,7 @@ class TComponent : public TObject {
   TComponent* Components(int index) const { return components_.at(index); }
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  virtual void SetName(std::string name) { name_ = std::move(name); }
   int Tag = 0;
 
   TComponentState ComponentState;

@@ -19,7 +19,7 @@ constexpr UINT WM_PING = WM_APP + 10;
 // A window on the test's thread that counts the pings it gets.
 struct PingWindow {
   std::atomic<int> pings{0};
-  HWND handle = CreateWindow(HWND{}, [this](HWND, UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
+  HWND handle = CreateWindow(HWND{}, 0, 0, 0, 0, 0, [this](HWND, UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
     if (msg != WM_PING) return 0;
     ++pings;
     return static_cast<LRESULT>(wParam * 2);
@@ -83,7 +83,7 @@ TEST(SendMessageTest, SenderIsAnsweredZeroWhenTheOwnerThreadEnds) {
   std::atomic<bool> created{false};
   std::atomic<bool> finish{false};
   std::thread owner([&] {
-    window = CreateWindow(HWND{}, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 7; });
+    window = CreateWindow(HWND{}, 0, 0, 0, 0, 0, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 7; });
     created = true;
     while (!finish) std::this_thread::sleep_for(1ms);
   });

@@ -1,0 +1,113 @@
+#include "backends/headless/Screen.h"
+
+#include <map>
+#include <mutex>
+
+#include "os/Utf8.h"
+
+namespace headless {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::map<std::uintptr_t, PresentedWindow> windows;
+  int presentCount = 0;
+  std::string clipboard;
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+POINT ToScreen(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  return point;
+}
+
+// The virtual-key code of a key that types `character`, as far as tests need one.
+WORD KeyFor(char32_t character) {
+  if (character >= 'a' && character <= 'z') return static_cast<WORD>(character - 'a' + 'A');
+  if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9') || character == ' ')
+    return static_cast<WORD>(character);
+  return 0xBA;  // some punctuation key
+}
+
+}  // namespace
+
+std::optional<PresentedWindow> Presented(HWND window) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  auto it = state.windows.find(window.value);
+  if (it == state.windows.end()) return std::nullopt;
+  return it->second;
+}
+
+int PresentCount() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  return state.presentCount;
+}
+
+std::string ClipboardText() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  return state.clipboard;
+}
+
+void SetClipboardText(std::string text) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.clipboard = std::move(text);
+}
+
+void MouseDown(HWND window, int x, int y, os::input::MouseButton button) {
+  const POINT at = ToScreen(window, x, y);
+  os::input::MouseButtonDown(button, at.x, at.y);
+}
+
+void MouseUp(HWND window, int x, int y, os::input::MouseButton button) {
+  const POINT at = ToScreen(window, x, y);
+  os::input::MouseButtonUp(button, at.x, at.y);
+}
+
+void MouseMove(HWND window, int x, int y) {
+  const POINT at = ToScreen(window, x, y);
+  os::input::MouseMove(at.x, at.y);
+}
+
+void PressKey(WORD virtualKey, std::string_view text) {
+  os::input::KeyDown(virtualKey);
+  if (!text.empty()) os::input::Text(text);
+  os::input::KeyUp(virtualKey);
+}
+
+void Type(std::string_view text) {
+  for (char32_t character : os::DecodeUtf8(text)) {
+    PressKey(KeyFor(character), os::EncodeUtf8(std::u32string(1, character)));
+  }
+}
+
+}  // namespace headless
+
+namespace os::screen_backend {
+
+void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuffer& picture) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  ++state.presentCount;
+  state.windows[window.value] = headless::PresentedWindow{screenBounds, visible, picture};
+}
+
+void Forget(HWND window) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  state.windows.erase(window.value);
+}
+
+std::string GetClipboardText() { return headless::ClipboardText(); }
+
+void SetClipboardText(const std::string& text) { headless::SetClipboardText(text); }
+
+}  // namespace os::screen_backend

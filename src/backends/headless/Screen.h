@@ -1,0 +1,46 @@
+// The headless screen for tests: it keeps the last picture presented for each top-level
+// window, holds the clipboard in memory, and injects mouse and key input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/ScreenBackend.h"
+#include "os/Windows.h"
+
+namespace headless {
+
+struct PresentedWindow {
+  RECT bounds;  // screen coordinates
+  bool visible = false;
+  os::Framebuffer picture;
+};
+
+// The last picture presented for the top-level window, if any was.
+std::optional<PresentedWindow> Presented(HWND window);
+// How many times any window has been presented.
+int PresentCount();
+
+std::string ClipboardText();
+void SetClipboardText(std::string text);
+
+// Mouse input at a point in the client coordinates of `window`.
+void MouseDown(HWND window, int x, int y, os::input::MouseButton button = os::input::MouseButton::Left);
+void MouseUp(HWND window, int x, int y, os::input::MouseButton button = os::input::MouseButton::Left);
+void MouseMove(HWND window, int x, int y);
+
+// A key pressed and released; `text` is what it types, if anything ("a", " ").
+void PressKey(WORD virtualKey, std::string_view text = {});
+// Types each character of `text` as a key press of its own.
+void Type(std::string_view text);
+// Runs `action` with the modifier key (VK_SHIFT, VK_CONTROL) held.
+template <class Action>
+void WithKeyHeld(WORD modifier, Action action) {
+  os::input::KeyDown(modifier);
+  action();
+  os::input::KeyUp(modifier);
+}
+
+}  // namespace headless

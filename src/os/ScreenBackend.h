@@ -1,0 +1,58 @@
+// What the window manager and a screen backend say to each other: the backend shows the
+// framebuffers of top-level windows and feeds raw input in screen coordinates, which the
+// window manager turns into messages for the right window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/Surface.h"
+#include "os/Types.h"
+
+namespace os::screen_backend {
+
+// Provided by the backend. Called on the window's thread after a batch of messages when the
+// window's picture, place or visibility changed since the last call.
+void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuffer& picture);
+// Provided by the backend: the window is gone.
+void Forget(HWND window);
+
+// Provided by the backend: the system clipboard's text (UTF-8).
+std::string GetClipboardText();
+void SetClipboardText(const std::string& text);
+
+}  // namespace os::screen_backend
+
+namespace os::input {
+
+enum class MouseButton { Left, Right, Middle };
+
+// Called by the backend with screen coordinates. The message goes to the window that holds
+// the mouse capture, otherwise to the deepest visible window under the point; input for a
+// disabled window is dropped.
+void MouseMove(int screenX, int screenY);
+void MouseButtonDown(MouseButton button, int screenX, int screenY);
+void MouseButtonUp(MouseButton button, int screenX, int screenY);
+
+// Called by the backend; keys go to the window with the keyboard focus. A key-down of
+// Backspace, Tab, Enter or Escape, and of a letter while Ctrl is held, is followed by the
+// control character it types (Ctrl+C gives 3, Ctrl+V 22, Ctrl+X 24).
+void KeyDown(WORD virtualKey);
+void KeyUp(WORD virtualKey);
+// Typed characters (UTF-8), one WM_CHAR each.
+void Text(std::string_view utf8);
+
+// The backend lost the mouse (the window was deactivated, say): the capture is cancelled,
+// which its owner learns through WM_CANCELMODE.
+void CancelMode();
+
+}  // namespace os::input
+
+namespace os {
+
+// When the calling thread's next timer is due (the clock's milliseconds), if it has one.
+std::optional<std::uint64_t> NextTimerDue();
+
+}  // namespace os

@@ -1,0 +1,36 @@
+// The text of a single-line edit with its caret and selection: what typing, deleting and
+// moving the caret do to them. Positions count characters (code points), not bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TEditText {
+ public:
+  const std::u32string& Text() const { return text_; }
+  int Length() const { return static_cast<int>(text_.size()); }
+  int Caret() const { return caret_; }
+  int Anchor() const { return anchor_; }
+  int SelStart() const { return anchor_ < caret_ ? anchor_ : caret_; }
+  int SelLength() const { return anchor_ < caret_ ? caret_ - anchor_ : anchor_ - caret_; }
+  std::u32string SelText() const { return text_.substr(SelStart(), SelLength()); }
+
+  // Replaces the whole text; the caret goes to the start and nothing is selected.
+  void Reset(std::u32string text);
+  // Selects from `anchor` to `caret`, both clamped to the text.
+  void Select(int anchor, int caret);
+  // Moves the caret; with `extend` the selection's other end stays where it is.
+  void MoveCaret(int position, bool extend);
+
+  // These change the text and return whether they did.
+  bool ReplaceSelection(std::u32string_view replacement);
+  bool DeleteBackward();  // the selection, or the character before the caret
+  bool DeleteForward();   // the selection, or the character after the caret
+
+ private:
+  int Clamp(int position) const;
+
+  std::u32string text_;
+  int anchor_ = 0;
+  int caret_ = 0;
+};
