@@ -69,7 +69,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
       UnionRect(&it->second.rect, &it->second.rect, &target.request.rect);
       it->second.erase = it->second.erase || target.request.erase;
     }
-    target.owner->changed.notify_all();
+    WakeQueue(*target.owner);
   }
   return TRUE;
 }

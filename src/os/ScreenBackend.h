@@ -13,11 +13,32 @@
 
 namespace os::screen_backend {
 
+// Provided by the backend: connects to the display, on the thread that will make the windows
+// and run their message loop. An empty text on success, otherwise one line that says what is
+// wrong and what to do. Without a successful start the backend shows nothing.
+std::string Start();
+
+// Provided by the backend: the thread that started the backend has nothing queued. Waits until
+// the backend has turned input into messages for it (through os::input), Wake is called, or
+// `timeoutMs` has passed (nullopt: no limit). Called on that thread only.
+void WaitForInput(std::optional<DWORD> timeoutMs);
+// Provided by the backend, callable from any thread: a WaitForInput in progress or the next
+// one returns at once.
+void Wake();
+
 // Provided by the backend. Called on the window's thread after a batch of messages when the
 // window's picture, place or visibility changed since the last call.
 void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuffer& picture);
 // Provided by the backend: the window is gone.
 void Forget(HWND window);
+// Provided by the backend, called like Present (and before it): the window's title.
+void SetTitle(HWND window, const std::string& title);
+// Provided by the backend, called like Present (and after it): the window goes above every
+// other window and becomes the active one.
+void Raise(HWND window);
+
+// Provided by the backend: the bounding rectangle of all displays, in screen coordinates.
+RECT VirtualScreen();
 
 // Provided by the backend: the system clipboard's text (UTF-8).
 std::string GetClipboardText();
@@ -47,6 +68,12 @@ void Text(std::string_view utf8);
 // The backend lost the mouse (the window was deactivated, say): the capture is cancelled,
 // which its owner learns through WM_CANCELMODE.
 void CancelMode();
+
+// The window system asks the window to close: WM_CLOSE is posted to it.
+void CloseRequested(HWND window);
+// The user or the system asks the program to end (a termination signal, the session ending):
+// WM_CLOSE is posted to each top-level window of the thread that started the screen.
+void QuitRequested();
 
 }  // namespace os::input
 

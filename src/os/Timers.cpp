@@ -57,7 +57,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
   } else {
     *it = Timer{window, id, elapse, due, std::move(callback)};
   }
-  owner->changed.notify_all();
+  WakeQueue(*owner);
   return id;
 }
 

@@ -78,6 +78,8 @@ void PresentChangedWindows(ThreadQueue& queue) {
     RECT bounds;
     bool visible;
     std::shared_ptr<Framebuffer> framebuffer;
+    std::optional<std::string> title;
+    bool raise;
   };
   std::vector<Change> changes;
   {
@@ -85,14 +87,34 @@ void PresentChangedWindows(ThreadQueue& queue) {
     std::lock_guard lock(registry.mutex);
     for (auto& [handle, record] : registry.windows) {
       if (record.parent || record.owner.get() != &queue) continue;
-      if (!record.placeChanged && !record.framebuffer->changed) continue;
+      if (!record.placeChanged && !record.framebuffer->changed && !record.textChanged && !record.raiseRequested)
+        continue;
+      Change change{HWND{handle}, record.bounds, record.visible, record.framebuffer, std::nullopt, record.raiseRequested};
+      if (record.textChanged) change.title = record.text;
       record.placeChanged = false;
       record.framebuffer->changed = false;
-      changes.push_back({HWND{handle}, record.bounds, record.visible, record.framebuffer});
+      record.textChanged = false;
+      record.raiseRequested = false;
+      changes.push_back(std::move(change));
     }
   }
-  for (const Change& change : changes)
+  for (const Change& change : changes) {
+    if (change.title) os::screen_backend::SetTitle(change.window, *change.title);
     os::screen_backend::Present(change.window, change.bounds, change.visible, *change.framebuffer);
+    if (change.raise) os::screen_backend::Raise(change.window);
+  }
+}
+
+std::vector<HWND> TopLevelWindowsOf(const ThreadQueue& queue) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::vector<std::pair<std::uint64_t, HWND>> found;
+  for (auto& [handle, record] : registry.windows)
+    if (!record.parent && record.owner.get() == &queue) found.emplace_back(record.order, HWND{handle});
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> windows;
+  for (auto& entry : found) windows.push_back(entry.second);
+  return windows;
 }
 
 }  // namespace os::detail
@@ -216,6 +238,31 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
+BOOL SetWindowText(HWND window, const char* text) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  WindowRecord* record = FindLocked(window);
+  if (!record) return FALSE;
+  std::string newText = text ? text : "";
+  if (newText != record->text) {
+    record->text = std::move(newText);
+    record->textChanged = true;
+  }
+  return TRUE;
+}
+
+int GetWindowText(HWND window, char* text, int maxCount) {
+  if (!text || maxCount <= 0) return 0;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  WindowRecord* record = FindLocked(window);
+  const std::string found = record ? record->text : std::string();
+  const int length = std::min(static_cast<int>(found.size()), maxCount - 1);
+  std::copy_n(found.data(), length, text);
+  text[length] = '\0';
+  return length;
+}
+
 BOOL IsWindow(HWND window) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
@@ -227,7 +274,7 @@ HWND GetParent(HWND window) {
   return FindWindow(window, record) ? record.parent : HWND{};
 }
 
-BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   RECT before, after;
   HWND parent;
   bool sized, moved;
@@ -248,6 +295,8 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     record->bounds = after;
     parent = record->parent;
     if (sized || moved) record->placeChanged = true;
+    // Only top-level windows have a place in the window system's z-order.
+    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP && !record->parent) record->raiseRequested = true;
     if (sized && record->framebuffer)
       record->framebuffer = MakeFramebuffer(after.right - after.left, after.bottom - after.top);
   }

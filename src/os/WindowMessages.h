@@ -53,7 +53,16 @@ inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
+// SetWindowPos's place in the z-order: above every other window.
+inline constexpr HWND HWND_TOP{};
+
 inline constexpr WPARAM SIZE_RESTORED = 0;
+
+// GetSystemMetrics: the bounding rectangle of all monitors.
+inline constexpr int SM_XVIRTUALSCREEN = 76;
+inline constexpr int SM_YVIRTUALSCREEN = 77;
+inline constexpr int SM_CXVIRTUALSCREEN = 78;
+inline constexpr int SM_CYVIRTUALSCREEN = 79;
 
 // Mouse message flags: the buttons and modifier keys held.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -74,6 +83,8 @@ inline constexpr WORD VK_CONTROL = 0x11;
 inline constexpr WORD VK_MENU = 0x12;
 inline constexpr WORD VK_ESCAPE = 0x1B;
 inline constexpr WORD VK_SPACE = 0x20;
+inline constexpr WORD VK_PRIOR = 0x21;  // Page Up
+inline constexpr WORD VK_NEXT = 0x22;   // Page Down
 inline constexpr WORD VK_END = 0x23;
 inline constexpr WORD VK_HOME = 0x24;
 inline constexpr WORD VK_LEFT = 0x25;
@@ -82,6 +93,25 @@ inline constexpr WORD VK_RIGHT = 0x27;
 inline constexpr WORD VK_DOWN = 0x28;
 inline constexpr WORD VK_INSERT = 0x2D;
 inline constexpr WORD VK_DELETE = 0x2E;
+inline constexpr WORD VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69
+inline constexpr WORD VK_MULTIPLY = 0x6A;
+inline constexpr WORD VK_ADD = 0x6B;
+inline constexpr WORD VK_SUBTRACT = 0x6D;
+inline constexpr WORD VK_DECIMAL = 0x6E;
+inline constexpr WORD VK_DIVIDE = 0x6F;
+inline constexpr WORD VK_F1 = 0x70;  // to VK_F12 = 0x7B
+// The punctuation keys of a US keyboard.
+inline constexpr WORD VK_OEM_1 = 0xBA;       // ; :
+inline constexpr WORD VK_OEM_PLUS = 0xBB;    // = +
+inline constexpr WORD VK_OEM_COMMA = 0xBC;   // , <
+inline constexpr WORD VK_OEM_MINUS = 0xBD;   // - _
+inline constexpr WORD VK_OEM_PERIOD = 0xBE;  // . >
+inline constexpr WORD VK_OEM_2 = 0xBF;       // / ?
+inline constexpr WORD VK_OEM_3 = 0xC0;       // ` ~
+inline constexpr WORD VK_OEM_4 = 0xDB;       // [ {
+inline constexpr WORD VK_OEM_5 = 0xDC;       // \ |
+inline constexpr WORD VK_OEM_6 = 0xDD;       // ] }
+inline constexpr WORD VK_OEM_7 = 0xDE;       // ' "
 
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }

@@ -5,6 +5,7 @@
 // the input state; each queue's mutex guards that queue. No code holds both at once.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "os/Surface.h"
@@ -67,6 +69,11 @@ struct ThreadQueue {
   bool quitPosted = false;
   int exitCode = 0;
   bool ended = false;  // the owning thread has gone; nothing more is served
+  // The thread started the screen backend: its loop waits in the backend, which also turns
+  // the window system's input into messages, rather than on `changed` alone.
+  bool waitsOnScreen = false;
+  // It is waiting there now; whoever adds to the queue must wake the backend too.
+  std::atomic<bool> inScreenWait{false};
 
   void Reply(SentMessage& message, LRESULT result);
 };
@@ -82,6 +89,9 @@ struct WindowRecord {
   std::uint64_t order = 0;
   std::shared_ptr<Framebuffer> framebuffer;  // top-level windows only
   bool placeChanged = true;                  // moved, resized, shown or hidden since presented
+  std::string text;                          // the title of a top-level window
+  bool textChanged = false;                  // since presented
+  bool raiseRequested = false;               // brought to the top since presented
 };
 
 struct Registry {
@@ -90,6 +100,9 @@ struct Registry {
   std::uintptr_t lastHandle = 0;
   std::uint64_t lastOrder = 0;
   std::vector<std::weak_ptr<ThreadQueue>> queues;
+  // The thread that runs the main windows: it started the screen or asked for the
+  // termination signals. A request to quit goes to its top-level windows.
+  std::weak_ptr<ThreadQueue> mainWindowThread;
   HWND focus;
   HWND capture;
   KeyStates keysNow;  // as the backend last reported them
@@ -115,7 +128,10 @@ std::shared_ptr<ThreadQueue> OwnerOf(HWND window);
 // Calls the window procedure of the message's window; 0 for no such window.
 LRESULT CallProcedure(const MSG& message);
 
-// Wakes the thread that owns the queue after something was added to it.
+// Wakes the thread that owns the queue after something was added to it, also when it waits
+// in the screen backend. With or without the queue's mutex held.
+void WakeQueue(ThreadQueue& queue);
+// The same, taking the queue's mutex first.
 void Notify(ThreadQueue& queue);
 
 // With the queue's mutex held: the next paint request or due timer, as a message.
@@ -129,6 +145,9 @@ void ForgetWindowInQueue(ThreadQueue& queue, HWND window);
 // Hands the framebuffers of the calling thread's top-level windows that changed to the
 // screen backend. Called with no lock held.
 void PresentChangedWindows(ThreadQueue& queue);
+
+// The top-level windows that the queue's thread owns, oldest first.
+std::vector<HWND> TopLevelWindowsOf(const ThreadQueue& queue);
 
 // Posts an input message to the window's queue with the key states of its moment.
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys);

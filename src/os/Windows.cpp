@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "os/ScreenBackend.h"
 #include "os/Time.h"
 #include "os/Waiting.h"
 #include "os/WindowSystem.h"
@@ -92,6 +93,21 @@ bool HasWork(const ThreadQueue& queue) {
   return !queue.sent.empty() || !queue.posted.empty() || queue.quitPosted || !queue.paint.empty();
 }
 
+// The screen's thread waits in the backend, which meanwhile turns the window system's input
+// into messages. Anyone who adds to the queue from now on also wakes the backend; whatever
+// was added before is seen here first.
+void WaitOnScreen(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, std::optional<DWORD> timeoutMs) {
+  queue.inScreenWait = true;
+  if (HasWork(queue)) {
+    queue.inScreenWait = false;
+    return;
+  }
+  lock.unlock();
+  os::screen_backend::WaitForInput(timeoutMs);
+  lock.lock();
+  queue.inScreenWait = false;
+}
+
 }  // namespace
 
 const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
@@ -104,12 +120,17 @@ void ThreadQueue::Reply(SentMessage& message, LRESULT result) {
   std::lock_guard lock(message.sender->mutex);
   message.result = result;
   message.done = true;
-  message.sender->changed.notify_all();
+  WakeQueue(*message.sender);
+}
+
+void WakeQueue(ThreadQueue& queue) {
+  queue.changed.notify_all();
+  if (queue.inScreenWait.load()) os::screen_backend::Wake();
 }
 
 void Notify(ThreadQueue& queue) {
   std::lock_guard lock(queue.mutex);
-  queue.changed.notify_all();
+  WakeQueue(queue);
 }
 
 LRESULT CallProcedure(const MSG& message) {
@@ -126,7 +147,7 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const Ke
     if (target->ended) return;
     target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, true, keys});
   }
-  target->changed.notify_all();
+  WakeQueue(*target);
 }
 
 }  // namespace os::detail
@@ -179,7 +200,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (record.owner->ended) return 0;
     record.owner->sent.push_back(sent);
   }
-  record.owner->changed.notify_all();
+  WakeQueue(*record.owner);
   os::WaitServingSentMessages([&sent] { return sent->done; });
   return sent->result;
 }
@@ -192,7 +213,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (target->ended) return FALSE;
     target->posted.push_back(QueuedMessage{MSG{window, message, wParam, lParam, GetTickCount()}, false, {}});
   }
-  target->changed.notify_all();
+  WakeQueue(*target);
   return TRUE;
 }
 
@@ -225,10 +246,15 @@ BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
       presented = true;
       continue;
     }
+    std::optional<DWORD> wait;
     if (auto due = NextTimerDueLocked(queue)) {
       const std::uint64_t now = os::CurrentClock().NowMs();
-      const auto wait = static_cast<DWORD>(std::min<std::uint64_t>(*due > now ? *due - now : 0, 0xFFFFFFF));
-      os::CurrentClock().WaitFor(wait, lock, queue.changed, [&queue] { return HasWork(queue); });
+      wait = static_cast<DWORD>(std::min<std::uint64_t>(*due > now ? *due - now : 0, 0xFFFFFFF));
+    }
+    if (queue.waitsOnScreen) {
+      WaitOnScreen(queue, lock, wait);
+    } else if (wait) {
+      os::CurrentClock().WaitFor(*wait, lock, queue.changed, [&queue] { return HasWork(queue); });
     } else {
       queue.changed.wait(lock);
     }
@@ -241,6 +267,12 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
   std::unique_lock lock(queue.mutex);
   ServeSentMessages(queue, lock);
   if (TakeNext(queue, message, window, filterMin, filterMax, removeFlags & PM_REMOVE)) return TRUE;
+  if (queue.waitsOnScreen) {
+    // Take in what the window system has for the thread, without waiting.
+    WaitOnScreen(queue, lock, 0);
+    ServeSentMessages(queue, lock);
+    if (TakeNext(queue, message, window, filterMin, filterMax, removeFlags & PM_REMOVE)) return TRUE;
+  }
   lock.unlock();
   PresentChangedWindows(queue);
   return FALSE;

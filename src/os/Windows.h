@@ -30,10 +30,17 @@ HWND CreateWindow(HWND parent, int x, int y, int width, int height, DWORD style,
 // still waiting for it gets 0.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+
+// The window's text; for a top-level window, the title that the window system shows.
+BOOL SetWindowText(HWND window, const char* text);
+// Copies at most maxCount - 1 bytes of the text and a NUL; returns the bytes copied.
+int GetWindowText(HWND window, char* text, int maxCount);
 HWND GetParent(HWND window);
 
 // Moves and sizes the window (unless SWP_NOMOVE / SWP_NOSIZE) and shows or hides it
-// (SWP_SHOWWINDOW / SWP_HIDEWINDOW); sends WM_SIZE and WM_MOVE for what changed.
+// (SWP_SHOWWINDOW / SWP_HIDEWINDOW); sends WM_SIZE and WM_MOVE for what changed. A top-level
+// window placed at HWND_TOP without SWP_NOZORDER is also raised above all others and
+// activated in the window system.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The window's rectangle in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
@@ -116,6 +123,12 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
 // Calls the window procedure, or the timer's callback for WM_TIMER. After WM_PAINT the
 // window counts as painted even if its handler did not call BeginPaint.
 LRESULT DispatchMessage(const MSG* message);
+
+// ---- The screen
+
+// SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN: the size of the bounding rectangle of all
+// monitors; SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN: its top left corner. 0 for anything else.
+int GetSystemMetrics(int index);
 
 // ---- Rectangles
 

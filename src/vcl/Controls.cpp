@@ -266,6 +266,7 @@ void TWinControl::CreateHandle() {
                                      return message.Result;
                                    });
   handle_ = window;
+  if (!parentWindow) SetWindowText(window, GetText().c_str());
   for (TControl* child : controls_)
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
 }
@@ -329,6 +330,11 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     width_ = AWidth;
     height_ = AHeight;
   }
+}
+
+void TWinControl::SetText(const std::string& Value) {
+  TControl::SetText(Value);
+  if (HandleAllocated() && !Parent()) SetWindowText(handle_, GetText().c_str());
 }
 
 void TWinControl::UpdateBounds() {

@@ -170,6 +170,8 @@ class TWinControl : public TControl {
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Invalidate() override;
+  // A top-level control's text is its window's title.
+  void SetText(const std::string& Value) override;
 
   bool Focused() const;
   // Visible and enabled, with every parent.

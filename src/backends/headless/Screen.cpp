@@ -1,8 +1,10 @@
 #include "backends/headless/Screen.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
+#include "os/Time.h"
 #include "os/Utf8.h"
 
 namespace headless {
@@ -11,8 +13,14 @@ namespace {
 struct State {
   std::mutex mutex;
   std::map<std::uintptr_t, PresentedWindow> windows;
+  std::map<std::uintptr_t, std::string> titles;
+  std::map<std::uintptr_t, int> raises;
   int presentCount = 0;
   std::string clipboard;
+  RECT virtualScreen{0, 0, 1024, 768};
+  // The started screen's loop waits for this.
+  std::condition_variable woken;
+  bool wakeRequested = false;
 };
 
 State& TheState() {
@@ -48,6 +56,26 @@ int PresentCount() {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   return state.presentCount;
+}
+
+std::string Title(HWND window) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  auto it = state.titles.find(window.value);
+  return it == state.titles.end() ? std::string() : it->second;
+}
+
+int RaiseCount(HWND window) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  auto it = state.raises.find(window.value);
+  return it == state.raises.end() ? 0 : it->second;
+}
+
+void SetVirtualScreen(RECT bounds) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.virtualScreen = bounds;
 }
 
 std::string ClipboardText() {
@@ -104,6 +132,51 @@ void Forget(HWND window) {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   state.windows.erase(window.value);
+  state.titles.erase(window.value);
+  state.raises.erase(window.value);
+}
+
+void SetTitle(HWND window, const std::string& title) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  state.titles[window.value] = title;
+}
+
+void Raise(HWND window) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  ++state.raises[window.value];
+}
+
+RECT VirtualScreen() {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  return state.virtualScreen;
+}
+
+std::string Start() { return {}; }
+
+// No window system feeds input here: the loop just waits to be woken, or for its timer on the
+// clock that tests control.
+void WaitForInput(std::optional<DWORD> timeoutMs) {
+  auto& state = headless::TheState();
+  std::unique_lock lock(state.mutex);
+  const auto woken = [&state] { return state.wakeRequested; };
+  if (timeoutMs == DWORD{0}) {
+    // A look without waiting lets no time pass.
+  } else if (timeoutMs) {
+    os::CurrentClock().WaitFor(*timeoutMs, lock, state.woken, woken);
+  } else {
+    state.woken.wait(lock, woken);
+  }
+  state.wakeRequested = false;
+}
+
+void Wake() {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  state.wakeRequested = true;
+  state.woken.notify_all();
 }
 
 std::string GetClipboardText() { return headless::ClipboardText(); }

@@ -1,5 +1,6 @@
 // The headless screen for tests: it keeps the last picture presented for each top-level
-// window, holds the clipboard in memory, and injects mouse and key input.
+// window, holds the clipboard in memory, injects mouse and key input, and lets a started
+// screen's message loop wait on a condition variable.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,14 @@ struct PresentedWindow {
 std::optional<PresentedWindow> Presented(HWND window);
 // How many times any window has been presented.
 int PresentCount();
+// The title last handed over for the top-level window.
+std::string Title(HWND window);
+// How many times the top-level window has been raised.
+int RaiseCount(HWND window);
+
+// The bounding rectangle of all displays that GetSystemMetrics reports; 1024 x 768 at (0, 0)
+// until a test sets another.
+void SetVirtualScreen(RECT bounds);
 
 std::string ClipboardText();
 void SetClipboardText(std::string text);

@@ -1,0 +1,127 @@
+#include "backends/sdl/Display.h"
+
+#include "backends/sdl/WindowSystemPointer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+namespace sdl_backend {
+namespace {
+
+bool HasEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// SDL's stand-ins for a display draw nowhere: without a display it falls back to one of them
+// quietly, which is only right when asked for on purpose.
+bool DrawsNowhere(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+std::string NoDisplayFound() {
+  std::string reason = HasEnvironment("DISPLAY")
+                           ? "no display found: no X server answers at DISPLAY=" + std::string(std::getenv("DISPLAY"))
+                           : std::string("no display found: DISPLAY is not set");
+  return reason + "; start it from a desktop session, or set DISPLAY to a running X server";
+}
+
+}  // namespace
+
+Display& Display::Instance() {
+  // Never destroyed: SDL stays up until the process ends.
+  static Display* display = new Display;
+  return *display;
+}
+
+std::string Display::Start() {
+  if (started_) return {};
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the os layer takes the signals
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Only the left button captures the pointer, and the translator does it.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A desktop program: no hold on the screen saver or the compositor.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool chosenOnPurpose = chosen && *chosen;
+  if (!chosenOnPurpose) {
+    // Only the window systems that the environment names: X11 first, where windows can be
+    // placed (also through XWayland), then Wayland. SDL's stand-ins that draw nowhere are
+    // never tried, nor is a window system that would complain on stderr that it is absent.
+    std::string drivers;
+    if (HasEnvironment("DISPLAY")) drivers = "x11";
+    if (HasEnvironment("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) return NoDisplayFound();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return chosenOnPurpose ? std::string("no display found: SDL_VIDEODRIVER=") + chosen + " cannot start (" +
+                                 SDL_GetError() + ")"
+                           : NoDisplayFound();
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosenOnPurpose && (!driver || DrawsNowhere(driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return NoDisplayFound();
+  }
+  RequestWindowSystemEvents();
+  wakeEvent_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  screenThread_ = SDL_ThreadID();
+  started_ = true;
+  return {};
+}
+
+void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
+  if (!started_) return;
+  SDL_Event event;
+  const int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
+  if (!SDL_WaitEventTimeout(&event, timeout)) return;
+  // One piece of input at a time: the window manager sends mouse input to a window by the
+  // windows' places and the capture as they stand when the input comes in, so the loop must
+  // have handled the input before (which may have moved a window or taken the capture).
+  while (!Translate(event)) {
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return;
+  }
+}
+
+bool Display::Translate(const SDL_Event& event) {
+  if (event.type == wakeEvent_) {
+    wakePending_ = false;
+    return false;
+  }
+  return translator_.Translate(event);
+}
+
+void Display::Wake() {
+  // The screen's own thread is not waiting while it adds to its queue.
+  if (!started_ || SDL_ThreadID() == screenThread_) return;
+  if (wakePending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  if (SDL_PushEvent(&event) != 1) wakePending_ = false;
+}
+
+RECT Display::VirtualScreen() const {
+  if (!started_) return RECT{};
+  RECT all;
+  bool any = false;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    const RECT display{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    if (!any) {
+      all = display;
+      any = true;
+    } else {
+      all = RECT{std::min(all.left, display.left), std::min(all.top, display.top), std::max(all.right, display.right),
+                 std::max(all.bottom, display.bottom)};
+    }
+  }
+  return all;
+}
+
+}  // namespace sdl_backend

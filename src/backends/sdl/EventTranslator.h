@@ -1,0 +1,41 @@
+// Turns SDL's events into the raw input of the window manager: mouse buttons and moves at
+// screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
+// and the window system's requests to close.
+#pragma once
+
+#include <SDL.h>
+
+#include "backends/sdl/WindowSystemPointer.h"
+#include "backends/sdl/WindowTable.h"
+
+namespace sdl_backend {
+
+class EventTranslator {
+ public:
+  explicit EventTranslator(WindowTable& windows) : windows_(windows) {}
+
+  // True when the event became input for the window manager.
+  bool Translate(const SDL_Event& event);
+
+ private:
+  bool Pointer(const PointerEvent& event, SDL_Window* window);
+  // Where the window system gives no pointer events of its own: SDL's, placed by where SDL
+  // believes the window is now.
+  bool SdlMouseMotion(const SDL_MouseMotionEvent& event);
+  bool SdlMouseButton(const SDL_MouseButtonEvent& event, bool down);
+  // Another move waits right behind this one.
+  bool MoreMotionWaits() const;
+  void WindowEvent(const SDL_WindowEvent& event);
+  void Capture(SDL_Window* window);
+  void ReleaseCapture();
+
+  WindowTable& windows_;
+  // The window system reports the pointer itself; SDL's mouse events are then left out.
+  bool windowSystemPointer_ = false;
+  // The pointer is captured while the left button is held on a window, so that moves and the
+  // release outside it still arrive.
+  bool captured_ = false;
+  bool leftHeld_ = false;
+};
+
+}  // namespace sdl_backend

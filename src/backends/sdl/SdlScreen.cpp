@@ -1,0 +1,60 @@
+// The screen backend on SDL2: what the window manager asks of a screen, handed to the display
+// connection and its table of windows. Before the display is started nothing is shown, and
+// the clipboard lives inside the program.
+#include <mutex>
+
+#include "backends/sdl/Display.h"
+#include "os/ScreenBackend.h"
+
+namespace {
+
+using sdl_backend::Display;
+
+std::mutex clipboardMutex;
+std::string clipboardWithoutDisplay;
+
+}  // namespace
+
+namespace os::screen_backend {
+
+std::string Start() { return Display::Instance().Start(); }
+
+void WaitForInput(std::optional<DWORD> timeoutMs) { Display::Instance().WaitForInput(timeoutMs); }
+
+void Wake() { Display::Instance().Wake(); }
+
+void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuffer& picture) {
+  if (Display::Instance().Started()) Display::Instance().Windows().Present(window, screenBounds, visible, picture);
+}
+
+void Forget(HWND window) { Display::Instance().Windows().Forget(window); }
+
+void SetTitle(HWND window, const std::string& title) { Display::Instance().Windows().SetTitle(window, title); }
+
+void Raise(HWND window) {
+  if (Display::Instance().Started()) Display::Instance().Windows().Raise(window);
+}
+
+RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
+
+std::string GetClipboardText() {
+  if (Display::Instance().Started()) {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+  }
+  std::lock_guard lock(clipboardMutex);
+  return clipboardWithoutDisplay;
+}
+
+void SetClipboardText(const std::string& text) {
+  if (Display::Instance().Started()) {
+    SDL_SetClipboardText(text.c_str());
+    return;
+  }
+  std::lock_guard lock(clipboardMutex);
+  clipboardWithoutDisplay = text;
+}
+
+}  // namespace os::screen_backend

@@ -1,0 +1,119 @@
+#include "backends/sdl/WindowTable.h"
+
+#include <algorithm>
+
+#include "os/Icon.h"
+#include "os/Resources.h"
+
+namespace sdl_backend {
+namespace {
+
+constexpr int kIconSize = 32;
+
+int Width(const RECT& rect) { return rect.right - rect.left; }
+int Height(const RECT& rect) { return rect.bottom - rect.top; }
+
+void SetApplicationIcon(SDL_Window* window) {
+  const auto file = os::FindResource("MAINICON", os::ResourceType::GroupIcon);
+  if (!file) return;
+  auto icon = os::DecodeIcon(*file, kIconSize);
+  if (!icon) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), icon->width, icon->height, 32,
+                                                            icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);  // copies the pixels
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
+void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture) {
+  Shown& shown = windows_[window.value];
+  const bool showable = visible && Width(bounds) > 0 && Height(bounds) > 0;
+  if (!showable) {
+    if (shown.sdl && shown.mapped) SDL_HideWindow(shown.sdl);
+    shown.mapped = false;
+    shown.picture = picture;
+    return;
+  }
+  if (!shown.sdl) {
+    Create(shown, bounds);
+    if (!shown.sdl) return;
+  } else {
+    Place(shown, bounds);
+  }
+  shown.picture = picture;
+  CopyToScreen(shown);
+  if (!shown.mapped) {
+    // Shown and active, as a window that appears is.
+    SDL_ShowWindow(shown.sdl);
+    SDL_SetWindowInputFocus(shown.sdl);
+    shown.mapped = true;
+    // Some window managers place a window anew when it is mapped.
+    SDL_SetWindowPosition(shown.sdl, bounds.left, bounds.top);
+    CopyToScreen(shown);
+  }
+}
+
+void WindowTable::Create(Shown& shown, const RECT& bounds) {
+  shown.sdl = SDL_CreateWindow(shown.title.c_str(), bounds.left, bounds.top, Width(bounds), Height(bounds),
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!shown.sdl) return;
+  shown.bounds = bounds;
+  SetApplicationIcon(shown.sdl);
+}
+
+void WindowTable::Place(Shown& shown, const RECT& bounds) {
+  if (Width(bounds) != Width(shown.bounds) || Height(bounds) != Height(shown.bounds))
+    SDL_SetWindowSize(shown.sdl, Width(bounds), Height(bounds));
+  if (bounds.left != shown.bounds.left || bounds.top != shown.bounds.top)
+    SDL_SetWindowPosition(shown.sdl, bounds.left, bounds.top);
+  shown.bounds = bounds;
+}
+
+void WindowTable::CopyToScreen(Shown& shown) {
+  SDL_Surface* surface = SDL_GetWindowSurface(shown.sdl);
+  if (!surface || shown.picture.pixels.empty()) return;
+  // Right after a resize the surface may still have the old size: copy what both cover.
+  const int width = std::min(surface->w, shown.picture.width);
+  const int height = std::min(surface->h, shown.picture.height);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, shown.picture.pixels.data(), shown.picture.width * 4,
+                    surface->format->format, surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(shown.sdl);
+}
+
+void WindowTable::Forget(HWND window) {
+  auto it = windows_.find(window.value);
+  if (it == windows_.end()) return;
+  if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
+  windows_.erase(it);
+}
+
+void WindowTable::SetTitle(HWND window, const std::string& title) {
+  Shown& shown = windows_[window.value];
+  shown.title = title;
+  if (shown.sdl) SDL_SetWindowTitle(shown.sdl, title.c_str());
+}
+
+void WindowTable::Raise(HWND window) {
+  auto it = windows_.find(window.value);
+  if (it == windows_.end() || !it->second.sdl || !it->second.mapped) return;
+  SDL_RaiseWindow(it->second.sdl);
+  // Also where no window manager answers the request to activate it.
+  SDL_SetWindowInputFocus(it->second.sdl);
+}
+
+void WindowTable::Refresh(Uint32 sdlWindowId) {
+  for (auto& [handle, shown] : windows_)
+    if (shown.sdl && shown.mapped && SDL_GetWindowID(shown.sdl) == sdlWindowId) CopyToScreen(shown);
+}
+
+std::optional<HWND> WindowTable::WindowFor(Uint32 sdlWindowId) const {
+  for (const auto& [handle, shown] : windows_)
+    if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return HWND{handle};
+  return std::nullopt;
+}
+
+}  // namespace sdl_backend

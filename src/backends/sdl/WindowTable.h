@@ -1,0 +1,44 @@
+// The SDL windows that show the top-level windows: one borderless window each, made when the
+// window is first shown, at its screen place and size, with its title and the application
+// icon, and its framebuffer copied in at every presentation.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "os/Surface.h"
+#include "os/Types.h"
+
+namespace sdl_backend {
+
+class WindowTable {
+ public:
+  void Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture);
+  void Forget(HWND window);
+  void SetTitle(HWND window, const std::string& title);
+  void Raise(HWND window);
+  // The window system lost what the window showed: it is shown again.
+  void Refresh(Uint32 sdlWindowId);
+  // The top-level window that the SDL window shows.
+  std::optional<HWND> WindowFor(Uint32 sdlWindowId) const;
+
+ private:
+  struct Shown {
+    SDL_Window* sdl = nullptr;
+    RECT bounds;
+    bool mapped = false;
+    std::string title;
+    os::Framebuffer picture;  // what was presented last, for Refresh
+  };
+
+  void Create(Shown& shown, const RECT& bounds);
+  void Place(Shown& shown, const RECT& bounds);
+  static void CopyToScreen(Shown& shown);
+
+  std::map<std::uintptr_t, Shown> windows_;
+};
+
+}  // namespace sdl_backend

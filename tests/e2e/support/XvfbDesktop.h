@@ -1,0 +1,71 @@
+// A desktop of its own for a test: an Xvfb server on a free display, stopped with the object,
+// and what a test does on it: finding windows, reading their place, size and title, moving
+// and clicking the pointer, typing, asking a window to close as a window manager would, and
+// taking screenshots.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
+
+  std::uint32_t Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool SameIn(const Screenshot& other, int left, int top, int width, int height) const;
+};
+
+struct WindowGeometry {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class XvfbDesktop {
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
+
+  XvfbDesktop();
+  ~XvfbDesktop();
+
+  XvfbDesktop(const XvfbDesktop&) = delete;
+  XvfbDesktop& operator=(const XvfbDesktop&) = delete;
+
+  bool Running() const { return !display_.empty(); }
+  // ":N"
+  const std::string& Display() const { return display_; }
+  // The environment a program on this desktop needs.
+  std::map<std::string, std::string> Environment() const;
+
+  // Runs xdotool with the arguments; returns its output.
+  std::string Xdotool(const std::vector<std::string>& arguments) const;
+  // Waits for a shown window with this exact title; its X window id.
+  std::optional<std::string> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const;
+  std::optional<WindowGeometry> Geometry(const std::string& window) const;
+  std::string Title(const std::string& window) const;
+  // The value of a window property as xprop prints it.
+  std::string Property(const std::string& window, const std::string& property) const;
+
+  // WM_DELETE_WINDOW through WM_PROTOCOLS, as a window manager sends when the user closes a
+  // window.
+  bool RequestClose(const std::string& window) const;
+
+  Screenshot TakeScreenshot() const;
+
+ private:
+  pid_t server_ = -1;
+  std::string display_;
+};
+
+}  // namespace e2e
