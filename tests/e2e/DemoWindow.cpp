@@ -5,7 +5,7 @@
 //   e2e_demo LEFT TOP
 //
 // Prints "screen W H" (the virtual screen's size) at the start, "value N" whenever the spin
-// box's value changes, and "closed" after an orderly end.
+// box's value changes, "dropped" at the end of a drag, and "closed" after an orderly end.
 // Without a display it prints one line on stderr and exits with status 1.
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +59,9 @@ class TDemoWindow : public TWinControl {
 
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
     TWinControl::MouseUp(Button, Shift, X, Y);
-    if (Button == mbLeft) dragging_ = false;
+    if (Button != mbLeft) return;
+    if (dragging_) std::puts("dropped");
+    dragging_ = false;
   }
 
  private:

@@ -136,14 +136,20 @@ TEST_F(DemoWindowTest, ADragMovesTheWindowWithThePointer) {
     drag.insert(drag.end(), {"mousemove_relative", "--", std::to_string(15), std::to_string(step % 2 ? 10 : -4)});
   drag.insert(drag.end(), {"mouseup", "1"});
   desktop.Xdotool(drag);
-  std::this_thread::sleep_for(300ms);
-  const auto geometry = desktop.Geometry(window);
+  // The program takes its time under load: wait for the window to arrive.
+  std::optional<e2e::WindowGeometry> geometry;
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  do {
+    std::this_thread::sleep_for(50ms);
+    geometry = desktop.Geometry(window);
+  } while (geometry && geometry->left != kLeft + 150 && std::chrono::steady_clock::now() < end);
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->left, kLeft + 150);
   EXPECT_EQ(geometry->top, kTop + 30);
   EXPECT_EQ(geometry->width, 144);
 
   // After the release the pointer moves alone.
+  ASSERT_TRUE(demo->WaitForOutputLine("dropped", kPatience));
   desktop.Xdotool({"mousemove_relative", "--", "40", "40"});
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(desktop.Geometry(window)->left, kLeft + 150);

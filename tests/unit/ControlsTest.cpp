@@ -180,6 +180,22 @@ TEST_F(ControlsTest, BoundsOfAWindowedControlMoveItsWindow) {
   EXPECT_EQ(keys->Top(), 8);
 }
 
+TEST_F(ControlsTest, ATopLevelControlsTextIsItsWindowsTitle) {
+  form->SetText("Pendulix");
+  keys->SetText("not a title");
+  Run();
+  EXPECT_EQ(headless::Title(form->Handle()), "Pendulix");
+  EXPECT_EQ(headless::Title(keys->Handle()), "") << "a child window has no title of its own";
+
+  // Set before the window is made, the text is its title from the start.
+  auto* later = New<TWinControl>(nullptr);
+  later->SetText("Later");
+  later->HandleNeeded();
+  Run();
+  EXPECT_EQ(headless::Title(later->Handle()), "Later");
+  later->Free();
+}
+
 TEST_F(ControlsTest, TheNameBecomesTheTextUntilTheTextIsItsOwn) {
   probe->SetName("Probe1");
   EXPECT_EQ(probe->Text(), "Probe1");

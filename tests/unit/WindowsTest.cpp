@@ -348,4 +348,45 @@ TEST_F(WindowsTest, AChildDrawsIntoItsTopLevelFramebufferClippedByItsParent) {
   EXPECT_FALSE(IsWindow(child)) << "children go with their parent";
 }
 
+TEST_F(WindowsTest, TitlesAndRaisesReachTheScreenWithTheNextPicture) {
+  const HWND window = Make(HWND{}, 10, 20, 30, 40);
+  const HWND child = Make(window, 1, 1, 5, 5);
+  EXPECT_TRUE(SetWindowText(window, "Beat"));
+  EXPECT_EQ(headless::Title(window), "") << "not before the batch is done";
+  headless::RunUntilIdle();
+  EXPECT_EQ(headless::Title(window), "Beat");
+  char text[4];
+  EXPECT_EQ(GetWindowText(window, text, sizeof text), 3);
+  EXPECT_STREQ(text, "Bea") << "cut to the buffer";
+
+  // Only a top-level window placed at the top without SWP_NOZORDER is raised, once a batch.
+  SetWindowPos(window, HWND_TOP, 11, 20, 30, 40, 0);
+  SetWindowPos(window, HWND_TOP, 12, 20, 30, 40, 0);
+  SetWindowPos(window, HWND_TOP, 13, 20, 30, 40, SWP_NOZORDER);
+  SetWindowPos(child, HWND_TOP, 2, 2, 5, 5, 0);
+  headless::RunUntilIdle();
+  EXPECT_EQ(headless::RaiseCount(window), 1);
+  EXPECT_EQ(headless::Presented(window)->bounds, (RECT{13, 20, 43, 60}));
+}
+
+TEST_F(WindowsTest, TheVirtualScreenIsTheBackendsBoundingRectangle) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 768);
+  headless::SetVirtualScreen(RECT{-1280, 0, 1920, 1080});
+  EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3200);
+  EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1080);
+  EXPECT_EQ(GetSystemMetrics(0), 0);
+  headless::SetVirtualScreen(RECT{0, 0, 1024, 768});
+}
+
+TEST_F(WindowsTest, ACloseRequestPostsWmCloseToTheWindow) {
+  const HWND window = Make(HWND{}, 0, 0, 10, 10);
+  seen.clear();
+  os::input::CloseRequested(window);
+  EXPECT_TRUE(seen.empty()) << "posted, not sent";
+  headless::RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<Seen>{{window, WM_CLOSE, 0, 0}}));
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "backends/sdl/Display.h"
 
-#include "backends/sdl/WindowSystemPointer.h"
-
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -37,8 +35,9 @@ std::string Display::Start() {
   if (started_) return {};
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the os layer takes the signals
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Only the left button captures the pointer, and the translator does it.
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  // SDL captures the pointer for a held button as it takes the press in, so that it keeps the
+  // moves beyond the window that come right behind.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A desktop program: no hold on the screen saver or the compositor.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -67,7 +66,6 @@ std::string Display::Start() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return NoDisplayFound();
   }
-  RequestWindowSystemEvents();
   wakeEvent_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   screenThread_ = SDL_ThreadID();

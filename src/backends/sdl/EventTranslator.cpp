@@ -1,25 +1,18 @@
 #include "backends/sdl/EventTranslator.h"
 
 #include "backends/sdl/KeyMap.h"
+#include "backends/sdl/WindowSystemPointer.h"
 #include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 namespace {
 
-os::input::MouseButton ButtonOf(Uint8 sdlButton, bool& known) {
-  known = true;
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return os::input::MouseButton::Left;
-    case SDL_BUTTON_RIGHT: return os::input::MouseButton::Right;
-    case SDL_BUTTON_MIDDLE: return os::input::MouseButton::Middle;
-    default: known = false; return os::input::MouseButton::Left;
-  }
-}
-
-POINT WhereSdlPutsIt(Uint32 sdlWindowId, int x, int y) {
+// Where SDL places a point of the window's: right for a window that stands still, as it does
+// when it is clicked.
+POINT OnScreen(SDL_Window* window, int x, int y) {
   int left = 0;
   int top = 0;
-  if (SDL_Window* window = SDL_GetWindowFromID(sdlWindowId)) SDL_GetWindowPosition(window, &left, &top);
+  if (window) SDL_GetWindowPosition(window, &left, &top);
   return POINT{left + x, top + y};
 }
 
@@ -27,17 +20,9 @@ POINT WhereSdlPutsIt(Uint32 sdlWindowId, int x, int y) {
 
 bool EventTranslator::Translate(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_SYSWMEVENT:
-      if (event.syswm.msg) {
-        if (const auto pointer = PointerEventIn(*event.syswm.msg)) {
-          windowSystemPointer_ = true;
-          return Pointer(*pointer, SDL_GetMouseFocus());
-        }
-      }
-      return false;
-    case SDL_MOUSEMOTION: return !windowSystemPointer_ && SdlMouseMotion(event.motion);
-    case SDL_MOUSEBUTTONDOWN: return !windowSystemPointer_ && SdlMouseButton(event.button, true);
-    case SDL_MOUSEBUTTONUP: return !windowSystemPointer_ && SdlMouseButton(event.button, false);
+    case SDL_MOUSEMOTION: return MouseMotion(event.motion);
+    case SDL_MOUSEBUTTONDOWN: return MouseButton(event.button, true);
+    case SDL_MOUSEBUTTONUP: return MouseButton(event.button, false);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (const WORD key = VirtualKeyFor(event.key.keysym)) {
@@ -52,51 +37,34 @@ bool EventTranslator::Translate(const SDL_Event& event) {
   }
 }
 
-bool EventTranslator::Pointer(const PointerEvent& event, SDL_Window* window) {
-  switch (event.kind) {
-    case PointerEvent::Move:
-      // As in the window system's own queue, only the last of the moves that wait is handed on.
-      if (MoreMotionWaits()) return false;
-      os::input::MouseMove(event.screen.x, event.screen.y);
-      return true;
-    case PointerEvent::ButtonDown:
-      if (event.button == os::input::MouseButton::Left) Capture(window);
-      os::input::MouseButtonDown(event.button, event.screen.x, event.screen.y);
-      return true;
-    case PointerEvent::ButtonUp:
-      if (event.button == os::input::MouseButton::Left) ReleaseCapture();
-      os::input::MouseButtonUp(event.button, event.screen.x, event.screen.y);
-      return true;
-  }
-  return false;
-}
-
-bool EventTranslator::SdlMouseMotion(const SDL_MouseMotionEvent& event) {
+bool EventTranslator::MouseMotion(const SDL_MouseMotionEvent& event) {
+  // As in the window system's own queue, only the last of the moves that wait is handed on.
   if (MoreMotionWaits()) return false;
-  const POINT at = WhereSdlPutsIt(event.windowID, event.x, event.y);
+  SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+  // The window may be on its way to the pointer (a drag): where the pointer is now is right.
+  const POINT at = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
   os::input::MouseMove(at.x, at.y);
   return true;
 }
 
-bool EventTranslator::SdlMouseButton(const SDL_MouseButtonEvent& event, bool down) {
-  bool known = false;
-  const os::input::MouseButton button = ButtonOf(event.button, known);
-  if (!known) return false;
-  if (button == os::input::MouseButton::Left) down ? Capture(SDL_GetWindowFromID(event.windowID)) : ReleaseCapture();
-  const POINT at = WhereSdlPutsIt(event.windowID, event.x, event.y);
+bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) {
+  os::input::MouseButton button;
+  switch (event.button) {
+    case SDL_BUTTON_LEFT: button = os::input::MouseButton::Left; break;
+    case SDL_BUTTON_RIGHT: button = os::input::MouseButton::Right; break;
+    case SDL_BUTTON_MIDDLE: button = os::input::MouseButton::Middle; break;
+    default: return false;
+  }
+  SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+  if (button == os::input::MouseButton::Left) down ? Capture(window) : ReleaseCapture();
+  const POINT at = OnScreen(window, event.x, event.y);
   down ? os::input::MouseButtonDown(button, at.x, at.y) : os::input::MouseButtonUp(button, at.x, at.y);
   return true;
 }
 
-bool EventTranslator::MoreMotionWaits() const {
-  SDL_Event next[4];
-  const int count = SDL_PeepEvents(next, 4, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-  for (int i = 0; i < count; ++i) {
-    if (next[i].type == SDL_MOUSEMOTION && !windowSystemPointer_) return true;
-    if (next[i].type != SDL_SYSWMEVENT || !next[i].syswm.msg) continue;
-    if (const auto pointer = PointerEventIn(*next[i].syswm.msg)) return pointer->kind == PointerEvent::Move;
-  }
-  return false;
+bool EventTranslator::MoreMotionWaits() {
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_MOUSEMOTION;
 }
 
 void EventTranslator::WindowEvent(const SDL_WindowEvent& event) {

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include "backends/sdl/WindowSystemPointer.h"
 #include "backends/sdl/WindowTable.h"
 
 namespace sdl_backend {
@@ -18,20 +17,15 @@ class EventTranslator {
   bool Translate(const SDL_Event& event);
 
  private:
-  bool Pointer(const PointerEvent& event, SDL_Window* window);
-  // Where the window system gives no pointer events of its own: SDL's, placed by where SDL
-  // believes the window is now.
-  bool SdlMouseMotion(const SDL_MouseMotionEvent& event);
-  bool SdlMouseButton(const SDL_MouseButtonEvent& event, bool down);
+  bool MouseMotion(const SDL_MouseMotionEvent& event);
+  bool MouseButton(const SDL_MouseButtonEvent& event, bool down);
   // Another move waits right behind this one.
-  bool MoreMotionWaits() const;
+  static bool MoreMotionWaits();
   void WindowEvent(const SDL_WindowEvent& event);
   void Capture(SDL_Window* window);
   void ReleaseCapture();
 
   WindowTable& windows_;
-  // The window system reports the pointer itself; SDL's mouse events are then left out.
-  bool windowSystemPointer_ = false;
   // The pointer is captured while the left button is held on a window, so that moves and the
   // release outside it still arrive.
   bool captured_ = false;

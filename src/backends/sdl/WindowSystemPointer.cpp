@@ -7,28 +7,24 @@
 
 namespace sdl_backend {
 
-void RequestWindowSystemEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
-
-std::optional<PointerEvent> PointerEventIn(const SDL_SysWMmsg& message) {
+std::optional<POINT> PointerOnScreenNow(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (message.subsystem != SDL_SYSWM_X11) return std::nullopt;
-  const XEvent& event = message.msg.x11.event;
-  if (event.type == MotionNotify) {
-    return PointerEvent{PointerEvent::Move, os::input::MouseButton::Left, POINT{event.xmotion.x_root, event.xmotion.y_root}};
-  }
-  if (event.type != ButtonPress && event.type != ButtonRelease) return std::nullopt;
-  PointerEvent pointer;
-  pointer.kind = event.type == ButtonPress ? PointerEvent::ButtonDown : PointerEvent::ButtonUp;
-  pointer.screen = POINT{event.xbutton.x_root, event.xbutton.y_root};
-  switch (event.xbutton.button) {
-    case Button1: pointer.button = os::input::MouseButton::Left; break;
-    case Button2: pointer.button = os::input::MouseButton::Middle; break;
-    case Button3: pointer.button = os::input::MouseButton::Right; break;
-    default: return std::nullopt;  // the wheel and extra buttons
-  }
-  return pointer;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  ::Window root;
+  ::Window child;
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int buttons = 0;
+  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
+                     &buttons))
+    return std::nullopt;
+  return POINT{rootX, rootY};
 #else
-  (void)message;
+  (void)window;
   return std::nullopt;
 #endif
 }
