@@ -11,5 +11,7 @@ namespace pendulix_tools {
 // Returns false when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels,
               int scale = 1);
+// `pixels` are 0xAARRGGBB: the alpha goes into the file too.
+bool WritePngWithAlpha(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels);
 
 }  // namespace pendulix_tools
