@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: all of them under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threading tests also under ThreadSanitizer. Any report fails.
+# UndefinedBehaviorSanitizer (the end-to-end tests under an Xvfb of their own among them), the
+# threading tests also under ThreadSanitizer. Any report fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
