@@ -19,6 +19,17 @@ void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuf
 // Provided by the backend: the window is gone.
 void Forget(HWND window);
 
+// Provided by the backend: gets the screen ready before the first window; the text of the
+// failure when there is no screen to show windows on.
+std::optional<std::string> Start();
+
+// Provided by the backend: the bounding rectangle of all displays, in screen coordinates.
+RECT VirtualScreen();
+
+// Provided by the backend: a backend that answers message boxes itself (the headless one, for
+// tests) gives its answer; nullopt lets the application show the box in a window of its own.
+std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption);
+
 // Provided by the backend: the system clipboard's text (UTF-8).
 std::string GetClipboardText();
 void SetClipboardText(const std::string& text);

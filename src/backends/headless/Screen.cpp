@@ -13,6 +13,8 @@ struct State {
   std::map<std::uintptr_t, PresentedWindow> windows;
   int presentCount = 0;
   std::string clipboard;
+  RECT virtualScreen{0, 0, 1024, 768};
+  std::vector<std::string> messageBoxes;
 };
 
 State& TheState() {
@@ -48,6 +50,24 @@ int PresentCount() {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   return state.presentCount;
+}
+
+void SetVirtualScreen(int width, int height) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.virtualScreen = RECT{0, 0, width, height};
+}
+
+std::vector<std::string> MessageBoxTexts() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  return state.messageBoxes;
+}
+
+void ClearMessageBoxes() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.messageBoxes.clear();
 }
 
 std::string ClipboardText() {
@@ -104,6 +124,21 @@ void Forget(HWND window) {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   state.windows.erase(window.value);
+}
+
+std::optional<std::string> Start() { return std::nullopt; }
+
+RECT VirtualScreen() {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  return state.virtualScreen;
+}
+
+std::optional<int> AnswerMessageBox(const std::string& text, const std::string&) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  state.messageBoxes.push_back(text);
+  return 1;  // IDOK
 }
 
 std::string GetClipboardText() { return headless::ClipboardText(); }

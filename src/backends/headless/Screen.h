@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
@@ -22,6 +23,13 @@ struct PresentedWindow {
 std::optional<PresentedWindow> Presented(HWND window);
 // How many times any window has been presented.
 int PresentCount();
+
+// The size of the virtual screen that the program sees; 1024 x 768 unless a test sets another.
+void SetVirtualScreen(int width, int height);
+
+// Message boxes are answered at once with IDOK; this lists their texts, oldest first.
+std::vector<std::string> MessageBoxTexts();
+void ClearMessageBoxes();
 
 std::string ClipboardText();
 void SetClipboardText(std::string text);

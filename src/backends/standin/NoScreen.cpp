@@ -15,6 +15,12 @@ void Present(HWND, const RECT&, bool, const Framebuffer&) {}
 
 void Forget(HWND) {}
 
+std::optional<std::string> Start() { return std::nullopt; }
+
+RECT VirtualScreen() { return RECT{0, 0, 1024, 768}; }
+
+std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
+
 std::string GetClipboardText() {
   std::lock_guard lock(clipboardMutex);
   return clipboard;
