@@ -153,7 +153,24 @@ void TApplication::TakeUnhandledExceptions() {
   ApplicationHandleException = [this] { HandleException(this); };
 }
 
+// An exception that nothing took, such as a fault in a form's description at start-up, ends
+// the program with one clear line instead of a bare abort.
+[[noreturn]] void ReportFatalException() {
+  const char* what = "unknown exception";
+  try {
+    if (auto current = std::current_exception()) std::rethrow_exception(current);
+  } catch (const std::exception& error) {
+    what = error.what();
+    std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), what);
+  } catch (...) {
+    std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), what);
+  }
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
+}
+
 void TApplication::Initialize() {
+  std::set_terminate(&ReportFatalException);
   TakeUnhandledExceptions();
   if (const auto failure = os::screen_backend::Start()) {
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), failure->c_str());
