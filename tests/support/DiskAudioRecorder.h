@@ -1,0 +1,47 @@
+// Records what the built-in synthesizer plays into a raw file, through SDL's disk audio driver
+// (48 kHz, 16-bit, stereo), and paces the driver like a sound card.
+//
+// The driver on its own sleeps a fixed whole number of milliseconds after each buffer, so its
+// file drifts from real time by a few percent and by every late wake-up. Here the driver does
+// not sleep; the synthesizer's buffer observer holds each buffer until its moment on a steady
+// schedule instead, as a device with its own clock takes them, and keeps the moment each
+// callback began, so that a frame of the file can be placed on the steady clock.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "AudioRecording.h"
+
+namespace pendulix_tests {
+
+class DiskAudioRecorder {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // Points SDL at `path`; the synthesizer opened next records there.
+  explicit DiskAudioRecorder(std::string path);
+  ~DiskAudioRecorder();
+  DiskAudioRecorder(const DiskAudioRecorder&) = delete;
+  DiskAudioRecorder& operator=(const DiskAudioRecorder&) = delete;
+
+  // After the synthesizer has been closed:
+  pendulix_tools::Recording Read() const;
+  // The steady-clock moment at which `frame` of the file was handed to the device.
+  TimePoint MomentOf(std::size_t frame) const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  void OnBuffer(int frames, int sampleRate, TimePoint callbackBegan);
+
+  std::string path_;
+  int bufferFrames_ = 0;
+  int sampleRate_ = 48000;
+  std::size_t framesSoFar_ = 0;
+  TimePoint scheduleStart_;
+  std::vector<TimePoint> bufferMoments_;
+};
+
+}  // namespace pendulix_tests
