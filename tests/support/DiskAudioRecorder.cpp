@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "backends/synth/BuiltInSynth.h"
@@ -31,15 +33,15 @@ void DiskAudioRecorder::OnBuffer(int frames, int sampleRate, TimePoint callbackB
     bufferFrames_ = frames;
     sampleRate_ = sampleRate;
   }
-  bufferMoments_.push_back(callbackBegan);
-  framesSoFar_ += static_cast<std::size_t>(frames);
   auto due = [&] {
     return scheduleStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                 std::chrono::duration<double>(
                                     static_cast<double>(framesSoFar_) / sampleRate_));
   };
-  const TimePoint now = std::chrono::steady_clock::now();
-  if (now - due() > kGiveUpAfter) scheduleStart_ += now - due();
+  // The device's clock says when this buffer plays, however late its callback woke.
+  if (callbackBegan - due() > kGiveUpAfter) scheduleStart_ += callbackBegan - due();
+  bufferMoments_.push_back(due());
+  framesSoFar_ += static_cast<std::size_t>(frames);
   std::this_thread::sleep_until(due());
 }
 
@@ -49,6 +51,13 @@ pendulix_tools::Recording DiskAudioRecorder::Read() const {
 
 DiskAudioRecorder::TimePoint DiskAudioRecorder::MomentOf(std::size_t frame) const {
   if (bufferMoments_.empty() || bufferFrames_ == 0) return {};
+  // While the device is paused, SDL's driver writes silence that never passes the callback:
+  // the file begins with it.
+  std::error_code error;
+  const std::size_t fileFrames = std::filesystem::file_size(path_, error) / 4;
+  const std::size_t paused = error || fileFrames < framesSoFar_ ? 0 : fileFrames - framesSoFar_;
+  if (frame < paused) return bufferMoments_.front();
+  frame -= paused;
   const std::size_t buffer = std::min(frame / bufferFrames_, bufferMoments_.size() - 1);
   const std::size_t offset = frame - buffer * bufferFrames_;
   return bufferMoments_[buffer] + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

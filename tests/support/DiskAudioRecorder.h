@@ -5,7 +5,7 @@
 // file drifts from real time by a few percent and by every late wake-up. Here the driver does
 // not sleep; the synthesizer's buffer observer holds each buffer until its moment on a steady
 // schedule instead, as a device with its own clock takes them, and keeps the moment each
-// callback began, so that a frame of the file can be placed on the steady clock.
+// buffer is due, so that a frame of the file can be placed on the steady clock.
 #pragma once
 
 #include <chrono>
@@ -29,7 +29,8 @@ class DiskAudioRecorder {
 
   // After the synthesizer has been closed:
   pendulix_tools::Recording Read() const;
-  // The steady-clock moment at which `frame` of the file was handed to the device.
+  // The steady-clock moment at which `frame` of the file plays on the device's schedule (for
+  // frames written while the device was paused, the moment it started).
   TimePoint MomentOf(std::size_t frame) const;
   const std::string& Path() const { return path_; }
 

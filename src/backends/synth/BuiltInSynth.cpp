@@ -121,6 +121,13 @@ os::MidiOpenResult BuiltInSynth::Open() {
     return {MMSYSERR_NODRIVER, nullptr};
   }
 
+  // Loaded before the device opens, so that the device never waits on it.
+  synth->synthesizer_ = Synthesizer::Create(soundFont, kSampleRate);
+  if (!synth->synthesizer_) {
+    Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
+    return {MMSYSERR_NODRIVER, nullptr};
+  }
+
   snd_lib_error_set_handler(&IgnoreAlsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snd_lib_error_set_handler(nullptr);
@@ -146,12 +153,14 @@ os::MidiOpenResult BuiltInSynth::Open() {
     Complain("the built-in synthesizer found no audio output (%s).", SDL_GetError());
     return {MMSYSERR_NOTENABLED, nullptr};
   }
-
   synth->sampleRate_ = obtained.freq;
-  synth->synthesizer_ = Synthesizer::Create(soundFont, obtained.freq);
-  if (!synth->synthesizer_) {
-    Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
-    return {MMSYSERR_NODRIVER, nullptr};
+  if (obtained.freq != kSampleRate) {
+    // The device plays at a rate of its own: rendering at that rate spares a conversion.
+    synth->synthesizer_ = Synthesizer::Create(soundFont, obtained.freq);
+    if (!synth->synthesizer_) {
+      Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
+      return {MMSYSERR_NODRIVER, nullptr};
+    }
   }
   synth->renderer_ = std::make_unique<SampleAccurateRenderer>(*synth->synthesizer_);
   synth->clock_ = std::make_unique<AudioClock>(obtained.freq);

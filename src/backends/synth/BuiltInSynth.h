@@ -1,6 +1,6 @@
 // The built-in synthesizer behind MIDI_MAPPER: FluidSynth played through an SDL audio device.
 //
-// Opening the mapper finds the soundfont, opens the audio device and loads the soundfont;
+// Opening the mapper finds and loads the soundfont and opens the audio device;
 // closing it closes the device. Short messages are stamped with the moment they arrive and
 // handed to the audio thread through a queue that neither side waits on; each sounds in the
 // audio at the frame for that moment plus a small constant latency.
