@@ -2,8 +2,7 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 #include <thread>
 
 #include "backends/synth/BuiltInSynth.h"
@@ -19,15 +18,16 @@ DiskAudioRecorder::DiskAudioRecorder(std::string path) : path_(std::move(path)) 
   setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
   bufferMoments_.reserve(60 * 100 * 5);  // five minutes of 10 ms buffers; more would grow
-  synth::SetBufferObserver([this](const std::int16_t*, int frames, int, int sampleRate,
-                                  TimePoint callbackBegan) {
-    OnBuffer(frames, sampleRate, callbackBegan);
+  synth::SetBufferObserver([this](const std::int16_t* samples, int frames, int channels,
+                                  int sampleRate, TimePoint callbackBegan) {
+    OnBuffer(samples, frames, channels, sampleRate, callbackBegan);
   });
 }
 
 DiskAudioRecorder::~DiskAudioRecorder() { synth::SetBufferObserver(nullptr); }
 
-void DiskAudioRecorder::OnBuffer(int frames, int sampleRate, TimePoint callbackBegan) {
+void DiskAudioRecorder::OnBuffer(const std::int16_t* samples, int frames, int channels,
+                                 int sampleRate, TimePoint callbackBegan) {
   if (bufferMoments_.empty()) {
     scheduleStart_ = callbackBegan;
     bufferFrames_ = frames;
@@ -39,25 +39,34 @@ void DiskAudioRecorder::OnBuffer(int frames, int sampleRate, TimePoint callbackB
                                     static_cast<double>(framesSoFar_) / sampleRate_));
   };
   // The device's clock says when this buffer plays, however late its callback woke.
+  longestLateness_ = std::max(longestLateness_, callbackBegan - due());
   if (callbackBegan - due() > kGiveUpAfter) scheduleStart_ += callbackBegan - due();
   bufferMoments_.push_back(due());
+  for (int i = 0; i < frames * channels && !firstSound_; ++i) {
+    if (samples[i] != 0) firstSound_ = framesSoFar_ + static_cast<std::size_t>(i / channels);
+  }
   framesSoFar_ += static_cast<std::size_t>(frames);
   std::this_thread::sleep_until(due());
 }
 
-pendulix_tools::Recording DiskAudioRecorder::Read() const {
-  return pendulix_tools::ReadRawRecording(path_, sampleRate_, 2);
+pendulix_tools::Recording DiskAudioRecorder::Read() {
+  auto recording = pendulix_tools::ReadRawRecording(path_, sampleRate_, 2);
+  // SDL's driver writes silence that never passes the callback while the device is paused,
+  // before the first buffer and after the last: the first sound lines the two up.
+  fileOffset_ = 0;
+  if (firstSound_) {
+    for (std::size_t frame = 0; frame < recording.Frames(); ++frame) {
+      if (recording.Magnitude(frame) == 0) continue;
+      if (frame >= *firstSound_) fileOffset_ = frame - *firstSound_;
+      break;
+    }
+  }
+  return recording;
 }
 
 DiskAudioRecorder::TimePoint DiskAudioRecorder::MomentOf(std::size_t frame) const {
   if (bufferMoments_.empty() || bufferFrames_ == 0) return {};
-  // While the device is paused, SDL's driver writes silence that never passes the callback:
-  // the file begins with it.
-  std::error_code error;
-  const std::size_t fileFrames = std::filesystem::file_size(path_, error) / 4;
-  const std::size_t paused = error || fileFrames < framesSoFar_ ? 0 : fileFrames - framesSoFar_;
-  if (frame < paused) return bufferMoments_.front();
-  frame -= paused;
+  frame = frame < fileOffset_ ? 0 : frame - fileOffset_;
   const std::size_t buffer = std::min(frame / bufferFrames_, bufferMoments_.size() - 1);
   const std::size_t offset = frame - buffer * bufferFrames_;
   return bufferMoments_[buffer] + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

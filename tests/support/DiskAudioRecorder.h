@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +30,17 @@ class DiskAudioRecorder {
   DiskAudioRecorder& operator=(const DiskAudioRecorder&) = delete;
 
   // After the synthesizer has been closed:
-  pendulix_tools::Recording Read() const;
-  // The steady-clock moment at which `frame` of the file plays on the device's schedule (for
-  // frames written while the device was paused, the moment it started).
+  pendulix_tools::Recording Read();
+  // After Read: the steady-clock moment at which `frame` of the file plays on the device's
+  // schedule.
   TimePoint MomentOf(std::size_t frame) const;
   const std::string& Path() const { return path_; }
+  // The most a callback began after its buffer was due: how long the audio thread was held up.
+  std::chrono::steady_clock::duration LongestLateness() const { return longestLateness_; }
 
  private:
-  void OnBuffer(int frames, int sampleRate, TimePoint callbackBegan);
+  void OnBuffer(const std::int16_t* samples, int frames, int channels, int sampleRate,
+                TimePoint callbackBegan);
 
   std::string path_;
   int bufferFrames_ = 0;
@@ -43,6 +48,9 @@ class DiskAudioRecorder {
   std::size_t framesSoFar_ = 0;
   TimePoint scheduleStart_;
   std::vector<TimePoint> bufferMoments_;
+  std::chrono::steady_clock::duration longestLateness_{};
+  std::optional<std::size_t> firstSound_;  // the first frame the callback filled with sound
+  std::size_t fileOffset_ = 0;             // where the callback's first frame lies in the file
 };
 
 }  // namespace pendulix_tests

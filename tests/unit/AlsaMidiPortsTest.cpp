@@ -2,18 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "os/Midi.h"
 
 namespace {
 
 TEST(AlsaMidiPortsTest, DevicesAreTheSequencersOutputPortsAndNoSequencerMeansNone) {
+  ::testing::internal::CaptureStderr();
   const UINT ports = midiOutGetNumDevs();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   HMIDIOUT port{5};
   EXPECT_EQ(midiOutOpen(&port, ports, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   EXPECT_FALSE(port);
   if (!std::filesystem::exists("/dev/snd/seq")) {
     EXPECT_EQ(ports, 0u) << "without a sequencer there are no ports, and no failure either";
+    EXPECT_EQ(said, "") << "nor a word about it";
     return;
   }
   if (ports == 0) GTEST_SKIP() << "the sequencer offers no output port";

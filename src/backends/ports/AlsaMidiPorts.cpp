@@ -1,4 +1,5 @@
 // MIDI output ports of the system, through RtMidi on the ALSA sequencer: devices 0..N-1.
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <memory>
@@ -10,13 +11,27 @@
 
 namespace {
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Whether the ALSA sequencer can be opened. Without one, both ALSA and RtMidi would print
+// their failure on stderr each time the ports are counted; this asks quietly first.
+bool HasSequencer() {
+  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_seq_t* sequencer = nullptr;
+  const bool opened = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0;
+  if (opened) snd_seq_close(sequencer);
+  snd_lib_error_set_handler(nullptr);
+  return opened;
+}
+
 // One client of the ALSA sequencer. RtMidi reports what goes wrong to an error callback
 // instead of printing it; the client keeps whether a call has failed, since a failed send
 // only reaches that callback, as a warning, and would otherwise pass for a success.
 class PortClient {
  public:
-  // A machine without a sequencer makes RtMidi throw: that means no ports, not a failure.
+  // A machine without a sequencer has no ports; that is no failure.
   static std::unique_ptr<PortClient> Make() {
+    if (!HasSequencer()) return nullptr;
     try {
       return std::unique_ptr<PortClient>(new PortClient());
     } catch (const RtMidiError&) {

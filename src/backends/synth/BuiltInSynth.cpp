@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
@@ -25,6 +27,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kSampleRate = 48000;
 constexpr int kBufferFrames = 480;  // 10 ms
 constexpr int kChannels = 2;
+// Above the beat thread's, so that the audio thread is never kept waiting by it.
+constexpr int kAudioPriority = 12;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
 
@@ -98,6 +102,7 @@ class BuiltInSynth final : public os::MidiConnection {
   std::unique_ptr<Synthesizer> synthesizer_;
   std::unique_ptr<SampleAccurateRenderer> renderer_;
   std::unique_ptr<AudioClock> clock_;
+  bool priorityRaised_ = false;  // audio thread only
   BufferObserver observer_;
   // Senders take turns here; the audio thread never does.
   std::mutex sendMutex_;
@@ -208,6 +213,14 @@ void BuiltInSynth::AudioCallback(void* self, Uint8* stream, int length) {
 
 void BuiltInSynth::Fill(std::int16_t* samples, int frames) {
   const SteadyClock::time_point began = SteadyClock::now();
+  if (!priorityRaised_) {
+    // Real-time scheduling, as the beat thread has, where the system grants it: a callback
+    // that waits behind other programs sounds its notes late.
+    sched_param param{};
+    param.sched_priority = kAudioPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    priorityRaised_ = true;
+  }
   clock_->StartBuffer(Seconds(began), frames);
   QueuedMessages messages(queue_, *clock_, latency_);
   renderer_->Render(samples, frames, messages);
