@@ -76,6 +76,7 @@ int main() {
   std::vector<std::optional<std::size_t>> beatSounds;  // onset frame of each beat, if heard apart
   int sampleRate = 48000;
   double longestCallbackLateness = 0;
+  double renderingMs = 0;  // the whole session, start-up click included
   double startupMs = 0;
   {
     pendulix_tests::DiskAudioRecorder recorder(path);
@@ -127,6 +128,7 @@ int main() {
     }
     sampleRate = recording.sampleRate;
     longestCallbackLateness = Milliseconds(recorder.LongestLateness());
+    renderingMs = Milliseconds(recorder.Rendering());
   }
   std::filesystem::remove(path);
 
@@ -159,6 +161,8 @@ int main() {
   std::printf("audio_callback_late_max_ms: %.1f ms\n", longestCallbackLateness);
   std::printf("synth_late_messages: %llu count\n", static_cast<unsigned long long>(synth::LateMessages()));
   std::printf("synth_cpu_ms_per_minute: %.1f ms\n", cpuMs / audioMinutes);
+  const double sessionMinutes = audioMinutes + std::chrono::duration<double>(kSettle).count() / 60;
+  std::printf("synth_callback_ms_per_minute: %.1f ms\n", renderingMs / sessionMinutes);
   std::printf("startup_to_first_click_ms: %.1f ms\n", startupMs);
   std::printf("synth_open_ms: %.1f ms\n", openMs);
   std::printf("synth_latency_ms: %.1f ms\n", synth::MessageLatency() * 1000);

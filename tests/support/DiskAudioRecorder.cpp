@@ -11,15 +11,21 @@ namespace pendulix_tests {
 namespace {
 // A device that falls this far behind its schedule has lost the frames; it starts afresh.
 constexpr auto kGiveUpAfter = std::chrono::milliseconds(100);
+// The driver sleeps this long after each buffer, outside the lock its callback runs under, so
+// that a thread closing the device can take that lock; the observer holds the buffer until
+// this much before the next is due.
+constexpr const char* kDriverSleep = "1";
+constexpr auto kWakeUpLead = std::chrono::microseconds(1150);
 }  // namespace
 
 DiskAudioRecorder::DiskAudioRecorder(std::string path) : path_(std::move(path)) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  setenv("SDL_DISKAUDIODELAY", kDriverSleep, 1);
   bufferMoments_.reserve(60 * 100 * 5);  // five minutes of 10 ms buffers; more would grow
   synth::SetBufferObserver([this](const std::int16_t* samples, int frames, int channels,
                                   int sampleRate, TimePoint callbackBegan) {
+  rendering_ += std::chrono::steady_clock::now() - callbackBegan;
     OnBuffer(samples, frames, channels, sampleRate, callbackBegan);
   });
 }
@@ -46,7 +52,7 @@ void DiskAudioRecorder::OnBuffer(const std::int16_t* samples, int frames, int ch
     if (samples[i] != 0) firstSound_ = framesSoFar_ + static_cast<std::size_t>(i / channels);
   }
   framesSoFar_ += static_cast<std::size_t>(frames);
-  std::this_thread::sleep_until(due());
+  std::this_thread::sleep_until(due() - kWakeUpLead);
 }
 
 pendulix_tools::Recording DiskAudioRecorder::Read() {
