@@ -68,6 +68,44 @@ TEST(AudioClockTest, LocksOntoADeviceOffItsNominalRateWithinSeconds) {
   }
 }
 
+// The machine holds the audio thread up for 95 ms; the device plays on from its buffers, and
+// the callbacks catch up one right after another.
+TEST(AudioClockTest, AHeldUpAudioThreadHardlyMovesTheTimeline) {
+  AudioClock clock(kRate);
+  const double period = kFrames / kRate;
+  std::vector<double> frames;
+  double nextMoment = 3.0;
+  double now = 0;
+  for (int buffer = 0; buffer < 800; ++buffer) {
+    const double due = 100.0 + buffer * period;
+    if (buffer == 500) now = due + 0.095;
+    now = std::max(due, now + 0.0011);
+    clock.StartBuffer(now, kFrames);
+    while (100.0 + nextMoment <= now) {
+      frames.push_back(clock.FrameAt(100.0 + nextMoment + 0.025));
+      nextMoment += 0.25;
+    }
+  }
+  ASSERT_GT(frames.size(), 15u);
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_NEAR((frames[i] - frames[i - 1]) / kRate * 1000, 250, 0.5) << "interval " << i;
+  }
+}
+
+TEST(AudioClockTest, FollowsADeviceThatMovedWithinAFifthOfASecond) {
+  const double period = kFrames / kRate;
+  for (double jump : {0.040, -0.030}) {
+    AudioClock clock(kRate);
+    double now = 0;
+    for (int buffer = 0; buffer < 600; ++buffer) {
+      now = 100.0 + buffer * period + (buffer >= 400 ? jump : 0);
+      clock.StartBuffer(now, kFrames);
+    }
+    // 200 callbacks after the jump, a moment maps to the frame the device then plays.
+    EXPECT_NEAR(clock.FrameAt(now), static_cast<double>(clock.BufferStart()), 0.001 * kRate) << jump;
+  }
+}
+
 TEST(AudioClockTest, StartsAfreshAfterTheStreamStalls) {
   AudioClock clock(kRate);
   const double period = kFrames / kRate;

@@ -4,7 +4,9 @@
 // The moments at which the callback runs wander with the scheduler, while the device takes
 // frames at its own steady rate; a delay-locked loop (a second-order filter of the callback
 // moments) follows that rate and phase and smooths the wander away, so that moments evenly
-// spaced on the steady clock map to frames evenly spaced in the stream.
+// spaced on the steady clock map to frames evenly spaced in the stream. A callback far off the
+// timeline counts as a hiccup of the scheduler, unless such callbacks go on: then the device
+// has moved, and the loop starts again from where the callbacks now come.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ class AudioClock {
   const double bandwidthHz_;
   const double settleFrames_;
   bool started_ = false;
+  int hiccups_ = 0;  // callbacks in a row far from where the loop expected them
   std::int64_t bufferStart_ = 0;
   int bufferFrames_ = 0;
   double bufferBegins_ = 0;  // smoothed moment of the current buffer's first frame
