@@ -65,15 +65,20 @@ TEST_F(BuiltInSynthTest, EachNoteSoundsWhereItWasSentAndTheTwoTicksTellApart) {
   const auto recording = recorder.Read();
   const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
   ASSERT_EQ(sounds.size(), beats.size());
-  // Each sound follows its send by the synthesizer's constant latency, give or take the
-  // wander of a busy machine's audio thread.
+  // Each sound follows its send by the same delay: the synthesizer's constant latency, give
+  // or take how late a busy machine runs the audio callbacks on the whole.
+  double latestShortest = -1e9, earliestLongest = 1e9;
   const double latency = synth::MessageLatency() * 1000;
-  constexpr double kTolerance = 2.5;
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     const auto sounded = recorder.MomentOf(sounds[i].onset);
-    EXPECT_GE(Milliseconds(sounded - sent[i].first), latency - kTolerance) << "beat " << i;
-    EXPECT_LE(Milliseconds(sounded - sent[i].second), latency + kTolerance) << "beat " << i;
+    const double shortest = Milliseconds(sounded - sent[i].second);
+    const double longest = Milliseconds(sounded - sent[i].first);
+    EXPECT_GT(shortest, latency - 6) << "beat " << i;
+    EXPECT_LT(longest, latency + 6) << "beat " << i;
+    latestShortest = std::max(latestShortest, shortest);
+    earliestLongest = std::min(earliestLongest, longest);
   }
+  EXPECT_LT(latestShortest - earliestLongest, 2.0) << "no one delay fits every beat within 1 ms";
 
   for (const auto& sound : sounds) EXPECT_GT(sound.peak, 32767 / 4);
   constexpr std::size_t kCompared = 960;  // 20 ms
