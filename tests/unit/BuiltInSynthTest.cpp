@@ -64,7 +64,13 @@ TEST_F(BuiltInSynthTest, EachNoteSoundsWhereItWasSentAndTheTwoTicksTellApart) {
 
   const auto recording = recorder.Read();
   const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
-  ASSERT_EQ(sounds.size(), beats.size());
+  ASSERT_EQ(sounds.size(), beats.size()) << [&] {
+    std::string heard = "sounds at";
+    for (const auto& sound : sounds) heard += " " + std::to_string(Milliseconds(recorder.MomentOf(sound.onset) - start));
+    heard += " ms; sent at";
+    for (const auto& moment : sent) heard += " " + std::to_string(Milliseconds(moment.first - start));
+    return heard + " ms";
+  }();
   // Each sound follows its send by the same delay: the synthesizer's constant latency, give
   // or take how late a busy machine runs the audio callbacks on the whole.
   double latestShortest = -1e9, earliestLongest = 1e9;
