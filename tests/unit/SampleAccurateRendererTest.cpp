@@ -141,13 +141,13 @@ TEST_F(SampleAccurateRendererTest, WhileANoteRingsTheNextStartsAtTheNearestBlock
   constexpr BYTE kCrashCymbal = 49;  // rings for seconds
   // The cymbal finds the synthesizer silent and starts exactly at frame 1000, so FluidSynth's
   // blocks begin at 1000 + 64k from then on: 9960 and 10024 are boundaries.
-  auto render = [&](std::int64_t clickFrame) {
+  auto render = [&](std::int64_t clickFrame, std::vector<int> bufferSizes = {480}) {
     SetUp();
     recording = {};
     Messages messages;
     messages.Add(1000, NoteOn(kCrashCymbal));
     if (clickFrame >= 0) messages.Add(clickFrame, NoteOn(kMinorTick));
-    Render(messages, 30000);
+    Render(messages, 30000, bufferSizes);
     return recording.samples;
   };
   const auto cymbalAlone = render(-1);
@@ -156,6 +156,11 @@ TEST_F(SampleAccurateRendererTest, WhileANoteRingsTheNextStartsAtTheNearestBlock
   EXPECT_EQ(render(9970), onBoundary);   // 10 frames past a boundary: moved back to it
   EXPECT_EQ(render(9990), onBoundary);   // 30 past
   EXPECT_EQ(render(10000), render(10024));  // 40 past: on to the next one
+  // Also when the buffer ends inside the block before that boundary: the message is not
+  // left for the next buffer, nor counted late there.
+  EXPECT_EQ(render(10000, {10000}), render(10024));
+  render(10000, {10000});
+  EXPECT_EQ(renderer->LateMessages(), 0u);
 }
 
 }  // namespace

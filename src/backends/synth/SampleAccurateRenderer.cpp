@@ -52,7 +52,6 @@ void SampleAccurateRenderer::FillPending(int frames, MessageSource& messages) {
         AppendSilence(static_cast<int>(ahead));
       } else if (2 * ahead >= blockFrames_) {
         RenderBlock();  // the next boundary is the nearer one
-        continue;
       }
     }
     synthesizer_.Apply(next->message);
