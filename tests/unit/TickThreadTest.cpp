@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Main.h"
+#include "support/BareMainForm.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Waiting.h"
@@ -41,16 +42,6 @@ class RecordingForm : public TFMain {
 constexpr BYTE kNoteOn = 0x99;
 constexpr BYTE kNoteOff = 0x89;
 
-// The parts of the main form that the beat thread uses, without the rest of it: the MIDI
-// output and the window.
-template <class Form>
-Form* MakeBareForm() {
-  auto* form = new Form(nullptr);
-  form->MOInterface = new TMOInterface(form);
-  form->HandleNeeded();
-  return form;
-}
-
 // A suspended beat thread with the settings' default notes, as the main form makes it.
 TTickThread* MakeTickThread(Word interval, Byte beats) {
   auto* thread = New<TTickThread>(true);
@@ -66,7 +57,7 @@ class TickThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::SetMidiMapper(device);
-    form = MakeBareForm<RecordingForm>();
+    form = MakeBareMainForm<RecordingForm>();
     FMain = form;
     form->MOInterface->OnError = [this](TObject*) { ++errors; };
     form->MOInterface->SetActive(true);
@@ -336,7 +327,7 @@ TEST_F(TickThreadTest, ABarOfZeroBeatsEndsTheThread) {
 TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
   auto device = std::make_shared<RecordingMidiDevice>();
   headless::SetMidiMapper(device);
-  auto* form = MakeBareForm<TFMain>();
+  auto* form = MakeBareMainForm();
   FMain = form;
   form->MOInterface->SetActive(true);
   auto* thread = MakeTickThread(240, 4);
