@@ -68,7 +68,10 @@ class CountingForm : public TFMain {
 int main() {
   auto device = std::make_shared<headless::RecordingMidiDevice>();
   headless::SetMidiMapper(device);
+  // The parts of the main form that the beat thread uses: the MIDI output and the window.
   auto* form = new CountingForm(nullptr);
+  form->MOInterface = new TMOInterface(form);
+  form->HandleNeeded();
   FMain = form;
   FMain->MOInterface->SetActive(true);
   auto* thread = New<TTickThread>(true);

@@ -2,6 +2,7 @@
 # Run in script mode: cmake -DOUTPUT=<file.cpp> -DINPUTS=<file|file|...> -P EmbedResources.cmake
 #   NAME.bmp  a bitmap named NAME: the file without its 14-byte file header, a bare DIB
 #   NAME.ico  an icon group named NAME: the file's bytes
+#   NAME.dfm  a form description named NAME: the file's text
 string(REPLACE "|" ";" inputs "${INPUTS}")
 
 # Two hex digits a byte, 32 bytes a line.
@@ -26,6 +27,8 @@ foreach(input IN LISTS inputs)
     set(type Bitmap)
   elseif(extension STREQUAL ".ico")
     set(type GroupIcon)
+  elseif(extension STREQUAL ".dfm")
+    set(type FormText)
   else()
     message(FATAL_ERROR "${input}: no resource type is known for '${extension}' files")
   endif()

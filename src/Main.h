@@ -2,8 +2,10 @@
 #pragma once
 
 #include "MidiOut.h"
-#include "os/Windows.h"
-#include "vcl/Classes.h"
+#include "SpinBox.h"
+#include "vcl/Forms.h"
+#include "vcl/Graphics.h"
+#include "vcl/IniFiles.h"
 #include "vcl/Relaxed.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Threads.h"
@@ -36,29 +38,80 @@ class TTickThread : public TThread {
   void Pass();
 };
 
-// The main window. It grows into the skinned form; for now it has what the beat thread uses:
-// the lamp flags, the MIDI output and a window that answers WM_LAMPUPDATE.
-class TFMain : public TComponent {
- public:
-  explicit TFMain(TComponent* AOwner);
-  ~TFMain() override;
+// What the last press on the window hit.
+enum TPressTarget : unsigned char { ptPause, ptOff, ptMove };
 
-  void Dispatch(TMessage& message) override;
+// The main window: the skin, the lamps, PAUSE and OFF, dragging, the two spin boxes, and the
+// settings file read at the start and written at the end.
+class TFMain : public TForm {
+ public:
+  using TForm::TForm;
 
   // The window, if it has been made; the beat thread never causes it to be made.
-  HWND WindowHandle() const { return handle_; }
+  HWND WindowHandle() const { return HandleAllocated() ? const_cast<TFMain*>(this)->Handle() : HWND{}; }
 
+  void AfterConstruction() override;
+  void Dispatch(TMessage& Message) override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
+
+  // Published components, set by the form description.
+  TSpinBox* SBTempo = nullptr;
+  TSpinBox* SBBeats = nullptr;
   TMOInterface* MOInterface = nullptr;
+
+  // Published handlers.
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormHide(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void MOInterfaceError(TObject* Sender);
+  void FormPaint(TObject* Sender);
+  void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void SBTempoChange(TObject* Sender);
+  void SBBeatsChange(TObject* Sender);
+  void SBTempoKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void SBBeatsKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void SBTempoKeyPress(TObject* Sender, AnsiChar& Key);
+
+  void WMLampUpdate(TMessage& Message);
+  void DrawLamps();
+  void TogglePause();
+
+  // Press tracking.
+  bool FMouseHeld = false;
+  bool FPauseShownDown = false;
+  bool FOffShownDown = false;
+  TPressTarget FPressTarget = ptPause;
+  TPoint FDragFormPos{};
+  TPoint FDragMousePos{};
+
+  TBitmap* FBmpBack = nullptr;
+  TBitmap* FBmpOffUp = nullptr;
+  TBitmap* FBmpOffDown = nullptr;
+  TBitmap* FBmpPauseUp = nullptr;
+  TBitmap* FBmpPauseDown = nullptr;
+  TBitmap* FBmpGreenOff = nullptr;
+  TBitmap* FBmpGreenOn = nullptr;
+  TBitmap* FBmpRedOff = nullptr;
+  TBitmap* FBmpRedOn = nullptr;
+
+  bool FPaused = false;
+  TTickThread* FTickThread = nullptr;
+  TIniFile* FIni = nullptr;
+
   // Written by the beat thread only.
   Relaxed<bool> FBeatLamp{false};
   Relaxed<bool> FAccentLamp{false};
 
- protected:
-  void WMLampUpdate(TMessage& Message);
-  void DrawLamps();
-
  private:
-  HWND handle_;
+  void DragStep(int X, int Y);
+  // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
+  // device and frees what FormCreate made.
+  void ReleaseResources();
 };
 
 extern TFMain* FMain;

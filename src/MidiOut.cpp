@@ -1,5 +1,7 @@
 #include "MidiOut.h"
 
+#include "vcl/TypInfo.h"
+
 #include <array>
 #include <cstring>
 
@@ -103,3 +105,24 @@ void MidiOutCallback(HMIDIOUT, UINT Message, DWORD_PTR Instance, DWORD_PTR Param
       break;
   }
 }
+
+const TClassInfo& TMidiOut::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TMidiOut, TComponent>("TMidiOut", [](auto& p) {
+    p.Property("DefaultDevice", &TMidiOut::DefaultDevice).Default(MIDI_MAPPER);
+    p.Property("OnOpened", &TMidiOut::OnOpened);
+    p.Property("OnClosed", &TMidiOut::OnClosed);
+    p.Property("OnDone", &TMidiOut::OnDone);
+    p.Property("OnPositionCB", &TMidiOut::OnPositionCB);
+    p.Property("OnError", &TMidiOut::OnError);
+  });
+  return info;
+}
+
+const TClassInfo& TMidiOut::ClassInfo() const { return StaticClassInfo(); }
+
+const TClassInfo& TMOInterface::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TMOInterface, TMidiOut>("TMOInterface", [](auto&) {});
+  return info;
+}
+
+const TClassInfo& TMOInterface::ClassInfo() const { return StaticClassInfo(); }

@@ -36,6 +36,9 @@ class TMidiOut : public TComponent {
   void NoteOff(Byte Channel, Byte Note, Byte Velocity);
   void NoteOn(Byte Channel, Byte Note, Byte Velocity);
 
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
+
   // Published.
   Cardinal DefaultDevice = MIDI_MAPPER;
   TNotifyEvent OnOpened;
@@ -58,6 +61,9 @@ class TMidiOut : public TComponent {
 class TMOInterface : public TMidiOut {
  public:
   using TMidiOut::TMidiOut;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
 };
 
 // The device layer's callback; the instance data is the component that opened the device.

@@ -1,5 +1,7 @@
 #include "SpinBox.h"
 
+#include "vcl/TypInfo.h"
+
 #include <climits>
 #include <cmath>
 
@@ -435,3 +437,34 @@ void TSpinBox::Dispatch(TMessage& Message) {
       TCustomEdit::Dispatch(Message);
   }
 }
+
+namespace {
+const TEnumType SpinBoxModeType{"TSpinBoxMode", {"fsFloat", "fsDecimal", "fsHexadecimal"}};
+}  // namespace
+
+const TClassInfo& TSpinBox::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TSpinBox, TWinControl>("TSpinBox", [](auto& p) {
+    p.Property("AutoSelect", &TSpinBox::AutoSelect).Default(true);
+    p.Property("Ctl3D", &TSpinBox::Ctl3D, &TSpinBox::SetCtl3D).Default(true);
+    p.Property("HideSelection", &TSpinBox::HideSelection).Default(true);
+    p.Property("ReadOnly", &TSpinBox::ReadOnly, &TSpinBox::SetReadOnly).Default(false);
+    p.Property("EditorEnabled", &TSpinBox::EditorEnabled, &TSpinBox::SetEditorEnabled).Default(true);
+    p.Property("OnChange", &TSpinBox::OnChange);
+    p.Property("OnEditing", &TSpinBox::OnEditing);
+    p.Property("OnGetData", &TSpinBox::OnGetData);
+    p.Property("OnSetData", &TSpinBox::OnSetData);
+    p.Property("Increment", &TSpinBox::Increment).Default(1);
+    p.Property("MaxValue", &TSpinBox::MaxValue).Default(0);
+    p.Property("MinValue", &TSpinBox::MinValue).Default(0);
+    p.Property("HexSymbol", &TSpinBox::HexSymbol, &TSpinBox::SetHexSymbol);
+    p.Property("Digits", &TSpinBox::Digits, &TSpinBox::SetDigits).Default(1);
+    p.Property("Blank", &TSpinBox::Blank, &TSpinBox::SetBlank).Default(false);
+    p.Property("Mode", &TSpinBox::Mode, &TSpinBox::SetMode, SpinBoxModeType).Default(fsDecimal);
+    p.Property("Const_K", &TSpinBox::Const_K, &TSpinBox::SetConst_K);
+    p.Property("Const_Q", &TSpinBox::Const_Q, &TSpinBox::SetConst_Q);
+    p.Property("Value", &TSpinBox::Value, &TSpinBox::SetValue).Default(0);
+  });
+  return info;
+}
+
+const TClassInfo& TSpinBox::ClassInfo() const { return StaticClassInfo(); }

@@ -115,6 +115,9 @@ class TSpinBox : public TCustomEdit {
 
   void Dispatch(TMessage& Message) override;
 
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
+
   // The value last reported through OnChange.
   int FLastValue = 0;
   // The companion button, owned by the spin box, on the same parent against its right edge.

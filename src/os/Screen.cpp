@@ -1,10 +1,11 @@
-// The window system's start, its size, and its requests to end: a close request for one
+// The window system's start and its requests to end: a close request for one
 // window, a request to quit for the main windows, and the termination signals.
 #include "os/Screen.h"
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <thread>
 
 #include "os/ScreenBackend.h"
@@ -26,8 +27,7 @@ void BecomeMainWindowThread() {
 namespace os {
 
 std::string StartScreen() {
-  std::string problem = screen_backend::Start();
-  if (!problem.empty()) return problem;
+  if (auto problem = screen_backend::Start()) return *problem;
   ThreadQueue& queue = CurrentQueue();
   {
     std::lock_guard lock(queue.mutex);
@@ -38,6 +38,8 @@ std::string StartScreen() {
 }
 
 void ForwardTerminationSignals() {
+  static std::atomic<bool> forwarding{false};
+  if (forwarding.exchange(true)) return;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
@@ -75,14 +77,3 @@ void QuitRequested() {
 }
 
 }  // namespace os::input
-
-int GetSystemMetrics(int index) {
-  const RECT screen = os::screen_backend::VirtualScreen();
-  switch (index) {
-    case SM_XVIRTUALSCREEN: return screen.left;
-    case SM_YVIRTUALSCREEN: return screen.top;
-    case SM_CXVIRTUALSCREEN: return screen.right - screen.left;
-    case SM_CYVIRTUALSCREEN: return screen.bottom - screen.top;
-    default: return 0;
-  }
-}

@@ -14,7 +14,8 @@ std::string StartScreen();
 // From now on SIGINT and SIGTERM post WM_CLOSE to each top-level window of the calling
 // thread (the thread that started the screen, when one did), taken on a thread of their own.
 // Call it before starting any other thread: the signals are blocked in the calling thread and
-// in every thread it starts afterwards, so that only the waiting thread takes them.
+// in every thread it starts afterwards, so that only the waiting thread takes them. Later
+// calls do nothing.
 void ForwardTerminationSignals();
 
 }  // namespace os

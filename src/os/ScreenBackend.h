@@ -13,11 +13,6 @@
 
 namespace os::screen_backend {
 
-// Provided by the backend: connects to the display, on the thread that will make the windows
-// and run their message loop. An empty text on success, otherwise one line that says what is
-// wrong and what to do. Without a successful start the backend shows nothing.
-std::string Start();
-
 // Provided by the backend: the thread that started the backend has nothing queued. Waits until
 // the backend has turned input into messages for it (through os::input), Wake is called, or
 // `timeoutMs` has passed (nullopt: no limit). Called on that thread only.
@@ -37,8 +32,18 @@ void SetTitle(HWND window, const std::string& title);
 // other window and becomes the active one.
 void Raise(HWND window);
 
+// Provided by the backend: gets the screen ready before the first window, on the thread that
+// will make the windows and run their message loop; the text of the failure (one line that
+// says what is wrong and what to do) when there is no screen to show windows on. Without a
+// successful start the backend shows nothing.
+std::optional<std::string> Start();
+
 // Provided by the backend: the bounding rectangle of all displays, in screen coordinates.
 RECT VirtualScreen();
+
+// Provided by the backend: a backend that answers message boxes itself (the headless one, for
+// tests) gives its answer; nullopt lets the application show the box in a window of its own.
+std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption);
 
 // Provided by the backend: the system clipboard's text (UTF-8).
 std::string GetClipboardText();

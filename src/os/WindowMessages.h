@@ -58,12 +58,6 @@ inline constexpr HWND HWND_TOP{};
 
 inline constexpr WPARAM SIZE_RESTORED = 0;
 
-// GetSystemMetrics: the bounding rectangle of all monitors.
-inline constexpr int SM_XVIRTUALSCREEN = 76;
-inline constexpr int SM_YVIRTUALSCREEN = 77;
-inline constexpr int SM_CXVIRTUALSCREEN = 78;
-inline constexpr int SM_CYVIRTUALSCREEN = 79;
-
 // Mouse message flags: the buttons and modifier keys held.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;

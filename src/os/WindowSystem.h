@@ -26,7 +26,8 @@ struct ThreadQueue;
 
 struct SentMessage {
   MSG message;
-  ThreadQueue* sender = nullptr;
+  // Shared, so that the answer can be signalled after the lock is let go.
+  std::shared_ptr<ThreadQueue> sender;
   LRESULT result = 0;
   bool done = false;  // guarded by the sender's queue mutex
 };

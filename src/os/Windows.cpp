@@ -116,11 +116,14 @@ const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
 }
 
 void ThreadQueue::Reply(SentMessage& message, LRESULT result) {
-  // Notified under the lock: once it is released the sender may return and its thread end.
-  std::lock_guard lock(message.sender->mutex);
-  message.result = result;
-  message.done = true;
-  WakeQueue(*message.sender);
+  // The sender may return as soon as the lock is let go; its queue lives on in `sender`.
+  const std::shared_ptr<ThreadQueue> sender = message.sender;
+  {
+    std::lock_guard lock(sender->mutex);
+    message.result = result;
+    message.done = true;
+  }
+  WakeQueue(*sender);
 }
 
 void WakeQueue(ThreadQueue& queue) {
@@ -194,7 +197,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   auto sent = std::make_shared<SentMessage>();
   sent->message = MSG{window, message, wParam, lParam, GetTickCount()};
-  sent->sender = &own;
+  sent->sender = CurrentQueueShared();
   {
     std::lock_guard lock(record.owner->mutex);
     if (record.owner->ended) return 0;

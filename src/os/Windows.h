@@ -124,12 +124,6 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
 // window counts as painted even if its handler did not call BeginPaint.
 LRESULT DispatchMessage(const MSG* message);
 
-// ---- The screen
-
-// SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN: the size of the bounding rectangle of all
-// monitors; SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN: its top left corner. 0 for anything else.
-int GetSystemMetrics(int index);
-
 // ---- Rectangles
 
 BOOL IsRectEmpty(const RECT* rect);
@@ -137,3 +131,21 @@ BOOL PtInRect(const RECT* rect, POINT point);
 BOOL IntersectRect(RECT* result, const RECT* a, const RECT* b);
 BOOL UnionRect(RECT* result, const RECT* a, const RECT* b);
 BOOL OffsetRect(RECT* rect, int dx, int dy);
+
+// ---- System metrics
+
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_XVIRTUALSCREEN = 76;
+inline constexpr int SM_YVIRTUALSCREEN = 77;
+inline constexpr int SM_CXVIRTUALSCREEN = 78;
+inline constexpr int SM_CYVIRTUALSCREEN = 79;
+
+// The virtual screen (the bounding rectangle of all displays) and its place; 0 for others.
+int GetSystemMetrics(int index);
+
+// ---- Message boxes
+
+inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_ICONERROR = 0x00000010;
+inline constexpr int IDOK = 1;

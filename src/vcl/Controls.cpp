@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/Surface.h"
+#include "vcl/TypInfo.h"
 
 namespace {
 
@@ -499,4 +500,58 @@ void TGraphicControl::Dispatch(TMessage& Message) {
     return;
   }
   TControl::Dispatch(Message);
+}
+
+TPoint TControl::ClientToScreen(TPoint Point) const {
+  TPoint screen = Point;
+  for (const TControl* control = this; control; control = control->Parent()) {
+    if (auto* windowed = dynamic_cast<const TWinControl*>(control); windowed && windowed->HandleAllocated()) {
+      POINT p{screen.X, screen.Y};
+      ::ClientToScreen(windowed->handle_, &p);
+      return TPoint{p.x, p.y};
+    }
+    screen.X += control->Left();
+    screen.Y += control->Top();
+  }
+  return screen;
+}
+
+const TClassInfo& TControl::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TControl, TComponent>("TControl", [](auto& p) {
+    p.Property("Left", &TControl::Left, &TControl::SetLeft);
+    p.Property("Top", &TControl::Top, &TControl::SetTop);
+    p.Property("Width", &TControl::Width, &TControl::SetWidth);
+    p.Property("Height", &TControl::Height, &TControl::SetHeight);
+    p.Property("Color", &TControl::Color, &TControl::SetColor, ColorType);
+    p.Object("Font", &TControl::FontObject);
+    p.Property("ParentFont", &TControl::ParentFont).Default(true);
+    p.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+    p.Property("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+    p.Property("OnClick", &TControl::OnClick);
+    p.Property("OnMouseDown", &TControl::OnMouseDown);
+    p.Property("OnMouseMove", &TControl::OnMouseMove);
+    p.Property("OnMouseUp", &TControl::OnMouseUp);
+  });
+  return info;
+}
+
+const TClassInfo& TControl::ClassInfo() const { return StaticClassInfo(); }
+
+const TClassInfo& TWinControl::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TWinControl, TControl>("TWinControl", [](auto& p) {
+    p.Property("ParentCtl3D", &TWinControl::ParentCtl3D).Default(true);
+    p.Property("TabOrder", &TWinControl::TabOrder).Default(0);
+    p.Property("OnEnter", &TWinControl::OnEnter);
+    p.Property("OnExit", &TWinControl::OnExit);
+    p.Property("OnKeyDown", &TWinControl::OnKeyDown);
+    p.Property("OnKeyPress", &TWinControl::OnKeyPress);
+    p.Property("OnKeyUp", &TWinControl::OnKeyUp);
+  });
+  return info;
+}
+
+const TClassInfo& TWinControl::ClassInfo() const { return StaticClassInfo(); }
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* parent = dynamic_cast<TWinControl*>(Value)) SetParent(parent);
 }

@@ -80,6 +80,16 @@ class TControl : public TComponent {
   TColor Color() const { return color_; }
   void SetColor(TColor Value);
   TFont Font;
+  // The font as a published object; the form description sets its properties one by one.
+  TFont* FontObject() const { return const_cast<TFont*>(&Font); }
+  // Kept as the form sets it; every control here has its own font.
+  bool ParentFont = true;
+
+  // A control read from a form description goes onto the windowed control whose block holds it.
+  void SetParentComponent(TComponent* Value) override;
+
+  // A point of the control's client area in screen coordinates, where the window is now.
+  TPoint ClientToScreen(TPoint Point) const;
 
   TControlStyle ControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState ControlState;
@@ -102,6 +112,9 @@ class TControl : public TComponent {
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnClick;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
 
   // Where messages enter the control.
   virtual void WndProc(TMessage& Message);
@@ -184,6 +197,14 @@ class TWinControl : public TControl {
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
+
+  // The place among its siblings when the form gives the first focus; lower comes first.
+  int TabOrder = 0;
+  // Kept as the form sets it; edits draw their own sunken border.
+  bool ParentCtl3D = true;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override;
 
   void WndProc(TMessage& Message) override;
   void Dispatch(TMessage& Message) override;

@@ -8,6 +8,7 @@
 #include "os/Resources.h"
 #include "os/Utf8.h"
 #include "vcl/Raster.h"
+#include "vcl/TypInfo.h"
 
 namespace {
 
@@ -104,4 +105,41 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text)
 
 TSize TCanvas::TextExtent(const std::string& Text) {
   return TSize{os::MeasureText(os::DecodeUtf8(Text)).back(), os::GetFontMetrics().height};
+}
+
+const TIntegerType ColorType{"TColor",
+                             INT32_MIN,
+                             INT32_MAX,
+                             {{clBlack, "clBlack"},
+                              {clMaroon, "clMaroon"},
+                              {clGreen, "clGreen"},
+                              {clNavy, "clNavy"},
+                              {clGray, "clGray"},
+                              {clSilver, "clSilver"},
+                              {clRed, "clRed"},
+                              {clLime, "clLime"},
+                              {clBlue, "clBlue"},
+                              {clWhite, "clWhite"},
+                              {clWindow, "clWindow"},
+                              {clWindowText, "clWindowText"},
+                              {clBtnFace, "clBtnFace"},
+                              {clBtnShadow, "clBtnShadow"},
+                              {clBtnText, "clBtnText"},
+                              {clGrayText, "clGrayText"}}};
+
+const TEnumType FontStyleType{"TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}};
+
+namespace {
+const TIntegerType CharsetType{"TFontCharset", 0, 255, {{0, "ANSI_CHARSET"}, {DEFAULT_CHARSET, "DEFAULT_CHARSET"}}};
+}  // namespace
+
+const TClassInfo& TFont::StaticClassInfo() {
+  static const TClassInfo info = DescribeClass<TFont>("TFont", [](auto& p) {
+    p.Property("Charset", &TFont::Charset, CharsetType).Default(DEFAULT_CHARSET);
+    p.Property("Color", &TFont::Color, ColorType);
+    p.Property("Height", &TFont::Height);
+    p.Property("Name", &TFont::Name);
+    p.Property("Style", &TFont::Style, FontStyleType).Default(TFontStyles{});
+  });
+  return info;
 }

@@ -107,10 +107,40 @@ struct TBrush {
 
 // Text always comes in the user interface's one face; the name and height are kept for the
 // stored form descriptions.
-struct TFont {
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+inline constexpr int DEFAULT_CHARSET = 1;
+
+class TClassInfo;
+struct TEnumType;
+struct TIntegerType;
+
+// Published types: colours with their names, font styles.
+extern const TIntegerType ColorType;
+extern const TEnumType FontStyleType;
+
+// What a control's text looks like. Text is drawn with the sans-serif face that the system
+// finds, 11 pixels high; Name, Height, Style and Charset are kept as the form sets them.
+class TFont : public TObject {
+ public:
+  TFont() = default;
+  TFont(const TFont& other) : TObject() { *this = other; }
+  TFont& operator=(const TFont& other) {
+    Color = other.Color;
+    Height = other.Height;
+    Name = other.Name;
+    Style = other.Style;
+    Charset = other.Charset;
+    return *this;
+  }
+
   TColor Color = clWindowText;
   int Height = -11;
   std::string Name = "MS Sans Serif";
+  TFontStyles Style;
+  int Charset = DEFAULT_CHARSET;
+
+  static const TClassInfo& StaticClassInfo();
 };
 
 class EResNotFound : public Exception {

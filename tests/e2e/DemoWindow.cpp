@@ -44,7 +44,7 @@ class TDemoWindow : public TWinControl {
     if (Button != mbLeft) return;
     dragging_ = true;
     dragFrom_ = POINT{X, Y};
-    ClientToScreen(Handle(), &dragFrom_);
+    ::ClientToScreen(Handle(), &dragFrom_);
     windowFrom_ = POINT{Left(), Top()};
   }
 
@@ -52,7 +52,7 @@ class TDemoWindow : public TWinControl {
     TWinControl::MouseMove(Shift, X, Y);
     if (!dragging_) return;
     POINT pointer{X, Y};
-    ClientToScreen(Handle(), &pointer);
+    ::ClientToScreen(Handle(), &pointer);
     SetWindowPos(Handle(), HWND_TOP, windowFrom_.x + pointer.x - dragFrom_.x, windowFrom_.y + pointer.y - dragFrom_.y,
                  Width(), Height(), 0);
   }

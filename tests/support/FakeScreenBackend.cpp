@@ -69,9 +69,11 @@ namespace os::screen_backend {
 
 using fake_screen::TheState;
 
-std::string Start() {
+std::optional<std::string> Start() {
   std::lock_guard lock(TheState().mutex);
-  return std::exchange(TheState().startProblem, {});
+  std::string problem = std::exchange(TheState().startProblem, {});
+  if (problem.empty()) return std::nullopt;
+  return problem;
 }
 
 void WaitForInput(std::optional<DWORD> timeoutMs) {
@@ -106,6 +108,7 @@ void Forget(HWND) {}
 void SetTitle(HWND, const std::string&) {}
 void Raise(HWND) {}
 RECT VirtualScreen() { return RECT{0, 0, 800, 600}; }
+std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 std::string GetClipboardText() { return {}; }
 void SetClipboardText(const std::string&) {}
 

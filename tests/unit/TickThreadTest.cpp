@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Main.h"
+#include "support/BareMainForm.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Waiting.h"
@@ -56,7 +57,7 @@ class TickThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::SetMidiMapper(device);
-    form = new RecordingForm(nullptr);
+    form = MakeBareMainForm<RecordingForm>();
     FMain = form;
     form->MOInterface->OnError = [this](TObject*) { ++errors; };
     form->MOInterface->SetActive(true);
@@ -326,7 +327,7 @@ TEST_F(TickThreadTest, ABarOfZeroBeatsEndsTheThread) {
 TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
   auto device = std::make_shared<RecordingMidiDevice>();
   headless::SetMidiMapper(device);
-  auto* form = new TFMain(nullptr);
+  auto* form = MakeBareMainForm();
   FMain = form;
   form->MOInterface->SetActive(true);
   auto* thread = MakeTickThread(240, 4);

@@ -376,7 +376,7 @@ TEST_F(WindowsTest, TheVirtualScreenIsTheBackendsBoundingRectangle) {
   EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1280);
   EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3200);
   EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1080);
-  EXPECT_EQ(GetSystemMetrics(0), 0);
+  EXPECT_EQ(GetSystemMetrics(12345), 0);
   headless::SetVirtualScreen(RECT{0, 0, 1024, 768});
 }
 

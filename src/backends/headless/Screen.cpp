@@ -21,6 +21,7 @@ struct State {
   // The started screen's loop waits for this.
   std::condition_variable woken;
   bool wakeRequested = false;
+  std::vector<std::string> messageBoxes;
 };
 
 State& TheState() {
@@ -72,10 +73,28 @@ int RaiseCount(HWND window) {
   return it == state.raises.end() ? 0 : it->second;
 }
 
+void SetVirtualScreen(int width, int height) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.virtualScreen = RECT{0, 0, width, height};
+}
+
 void SetVirtualScreen(RECT bounds) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   state.virtualScreen = bounds;
+}
+
+std::vector<std::string> MessageBoxTexts() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  return state.messageBoxes;
+}
+
+void ClearMessageBoxes() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.messageBoxes.clear();
 }
 
 std::string ClipboardText() {
@@ -148,13 +167,6 @@ void Raise(HWND window) {
   ++state.raises[window.value];
 }
 
-RECT VirtualScreen() {
-  auto& state = headless::TheState();
-  std::lock_guard lock(state.mutex);
-  return state.virtualScreen;
-}
-
-std::string Start() { return {}; }
 
 // No window system feeds input here: the loop just waits to be woken, or for its timer on the
 // clock that tests control.
@@ -177,6 +189,21 @@ void Wake() {
   std::lock_guard lock(state.mutex);
   state.wakeRequested = true;
   state.woken.notify_all();
+}
+
+std::optional<std::string> Start() { return std::nullopt; }
+
+RECT VirtualScreen() {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  return state.virtualScreen;
+}
+
+std::optional<int> AnswerMessageBox(const std::string& text, const std::string&) {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  state.messageBoxes.push_back(text);
+  return 1;  // IDOK
 }
 
 std::string GetClipboardText() { return headless::ClipboardText(); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
@@ -28,9 +29,16 @@ std::string Title(HWND window);
 // How many times the top-level window has been raised.
 int RaiseCount(HWND window);
 
-// The bounding rectangle of all displays that GetSystemMetrics reports; 1024 x 768 at (0, 0)
-// until a test sets another.
+// A virtual screen that does not start at (0, 0), as monitors left of or above the main one
+// make it.
 void SetVirtualScreen(RECT bounds);
+
+// The size of the virtual screen that the program sees; 1024 x 768 unless a test sets another.
+void SetVirtualScreen(int width, int height);
+
+// Message boxes are answered at once with IDOK; this lists their texts, oldest first.
+std::vector<std::string> MessageBoxTexts();
+void ClearMessageBoxes();
 
 std::string ClipboardText();
 void SetClipboardText(std::string text);

@@ -1,64 +1,104 @@
 // MIDI output ports of the system, through RtMidi on the ALSA sequencer: devices 0..N-1.
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "backends/common/ShortMessage.h"
 #include "os/MidiBackend.h"
 
 namespace {
 
-// A machine without a sequencer makes RtMidi throw: that means no ports, not a failure.
-std::unique_ptr<RtMidiOut> MakeClient() {
-  try {
-    auto client = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Pendulix");
-    client->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
-    return client;
-  } catch (const RtMidiError&) {
-    return nullptr;
-  }
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Whether the ALSA sequencer can be opened. Without one, both ALSA and RtMidi would print
+// their failure on stderr each time the ports are counted; this asks quietly first.
+bool HasSequencer() {
+  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_seq_t* sequencer = nullptr;
+  const bool opened = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0;
+  if (opened) snd_seq_close(sequencer);
+  snd_lib_error_set_handler(nullptr);
+  return opened;
 }
 
-// The number of bytes of a short message with this status byte.
-std::size_t ShortMessageLength(unsigned char status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-      return 2;
-    case 0xF0:
-      return status == 0xF1 || status == 0xF3 ? 2 : status == 0xF2 ? 3 : 1;
-    default:
-      return 3;
+// One client of the ALSA sequencer. RtMidi reports what goes wrong to an error callback
+// instead of printing it; the client keeps whether a call has failed, since a failed send
+// only reaches that callback, as a warning, and would otherwise pass for a success.
+class PortClient {
+ public:
+  // A machine without a sequencer has no ports; that is no failure.
+  static std::unique_ptr<PortClient> Make() {
+    if (!HasSequencer()) return nullptr;
+    try {
+      return std::unique_ptr<PortClient>(new PortClient());
+    } catch (const RtMidiError&) {
+      return nullptr;
+    }
   }
-}
+
+  unsigned int CountPorts() {
+    unsigned int count = 0;
+    return Succeeds([&] { count = output_.getPortCount(); }) ? count : 0;
+  }
+
+  bool Open(unsigned int port) {
+    return Succeeds([&] { output_.openPort(port, "Pendulix beat"); }) && output_.isPortOpen();
+  }
+
+  bool Send(const backends::ShortMessage& message) {
+    return Succeeds([&] { output_.sendMessage(message.bytes, message.length); });
+  }
+
+  void Close() { output_.closePort(); }
+
+ private:
+  PortClient() : output_(RtMidi::LINUX_ALSA, "Pendulix") {
+    output_.setErrorCallback(&PortClient::RecordError, this);
+  }
+
+  static void RecordError(RtMidiError::Type, const std::string&, void* client) {
+    static_cast<PortClient*>(client)->failed_ = true;
+  }
+
+  // Runs `call`; false when RtMidi reported an error or a warning meanwhile.
+  template <class Function>
+  bool Succeeds(Function call) {
+    failed_ = false;
+    try {
+      call();
+    } catch (const RtMidiError&) {
+      return false;
+    }
+    return !failed_;
+  }
+
+  RtMidiOut output_;
+  bool failed_ = false;
+};
 
 class PortConnection final : public os::MidiConnection {
  public:
-  explicit PortConnection(std::unique_ptr<RtMidiOut> client) : client_(std::move(client)) {}
+  explicit PortConnection(std::unique_ptr<PortClient> client) : client_(std::move(client)) {}
 
-  MMRESULT Send(DWORD message) override {
-    const unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
-                                    static_cast<unsigned char>((message >> 8) & 0xFF),
-                                    static_cast<unsigned char>((message >> 16) & 0xFF)};
-    if (bytes[0] < 0x80) return MMSYSERR_INVALPARAM;
+  MMRESULT Send(DWORD packed) override {
+    const auto message = backends::DecodeShortMessage(packed);
+    if (!message) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(mutex_);
-    try {
-      client_->sendMessage(bytes, ShortMessageLength(bytes[0]));
-    } catch (const RtMidiError&) {
-      return MMSYSERR_ERROR;
-    }
-    return MMSYSERR_NOERROR;
+    return client_->Send(*message) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
   MMRESULT Close() override {
     std::lock_guard lock(mutex_);
-    client_->closePort();
+    client_->Close();
     return MMSYSERR_NOERROR;
   }
 
  private:
   std::mutex mutex_;
-  std::unique_ptr<RtMidiOut> client_;
+  std::unique_ptr<PortClient> client_;
 };
 
 }  // namespace
@@ -66,20 +106,15 @@ class PortConnection final : public os::MidiConnection {
 namespace os::midi_backend {
 
 UINT CountPorts() {
-  auto client = MakeClient();
-  return client ? client->getPortCount() : 0;
+  auto client = PortClient::Make();
+  return client ? client->CountPorts() : 0;
 }
 
 MidiOpenResult OpenPort(UINT port) {
-  auto client = MakeClient();
+  auto client = PortClient::Make();
   if (!client) return {MMSYSERR_NODRIVER, nullptr};
-  if (port >= client->getPortCount()) return {MMSYSERR_BADDEVICEID, nullptr};
-  try {
-    client->openPort(port, "Pendulix beat");
-  } catch (const RtMidiError&) {
-    return {MMSYSERR_ALLOCATED, nullptr};
-  }
-  if (!client->isPortOpen()) return {MMSYSERR_ALLOCATED, nullptr};
+  if (port >= client->CountPorts()) return {MMSYSERR_BADDEVICEID, nullptr};
+  if (!client->Open(port)) return {MMSYSERR_ALLOCATED, nullptr};
   return {MMSYSERR_NOERROR, std::make_unique<PortConnection>(std::move(client))};
 }
 

@@ -17,7 +17,11 @@ std::string clipboardWithoutDisplay;
 
 namespace os::screen_backend {
 
-std::string Start() { return Display::Instance().Start(); }
+std::optional<std::string> Start() {
+  std::string problem = Display::Instance().Start();
+  if (problem.empty()) return std::nullopt;
+  return problem;
+}
 
 void WaitForInput(std::optional<DWORD> timeoutMs) { Display::Instance().WaitForInput(timeoutMs); }
 
@@ -36,6 +40,9 @@ void Raise(HWND window) {
 }
 
 RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
+
+// The application shows its message boxes in windows of its own.
+std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 
 std::string GetClipboardText() {
   if (Display::Instance().Started()) {

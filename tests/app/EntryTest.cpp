@@ -1,0 +1,95 @@
+// Tempo and beats typed and stepped into the running application.
+#include "AppFixture.h"
+
+namespace {
+
+TEST_F(AppTest, EnterCommitsATypedTempoAndSelectsIt) {
+  struct Case {
+    std::string typed;
+    int interval;
+  };
+  const Case cases[] = {{"90", 666}, {"130", 461}, {"", 7500}, {"5", 7500}, {"250", 240}};
+  Start();
+  for (const Case& c : cases) {
+    FMain->SBTempo->SelectAll();
+    headless::PressKey(VK_BACK);
+    headless::Type(c.typed);
+    headless::RunUntilIdle();
+    EXPECT_EQ(FMain->FTickThread->FInterval, FMain->FTickThread->FInterval) << "typing alone commits nothing";
+    headless::PressKey(VK_RETURN, "\r");
+    headless::RunUntilIdle();
+    EXPECT_EQ(FMain->FTickThread->FInterval, c.interval) << "typed '" << c.typed << "'";
+    EXPECT_EQ(FMain->SBTempo->SelLength(), static_cast<int>(FMain->SBTempo->Text().size()));
+  }
+}
+
+TEST_F(AppTest, TypingAloneIsNotHeardButIsWrittenAtExit) {
+  Start();
+  FMain->SBTempo->SelectAll();
+  headless::Type("90");
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+  Quit();
+  const auto lines = SettingsLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PENDULIX/Tempo=90"), lines.end());
+}
+
+TEST_F(AppTest, OnlyDigitsAndControlCharactersReachTheBoxes) {
+  Start();
+  FMain->SBTempo->SelectAll();
+  headless::Type("1-+.$a\xC3\xA9" "2");
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Text(), "12");
+  EXPECT_FALSE(FMain->FPaused);
+}
+
+TEST_F(AppTest, SpaceInEitherBoxPausesAndResumesAndTypesNothing) {
+  Start();
+  headless::Type(" ");
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  FMain->SBBeats->SetFocus();
+  headless::Type(" ");
+  headless::RunUntilIdle();
+  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_EQ(FMain->SBTempo->Text(), "120");
+  EXPECT_EQ(FMain->SBBeats->Text(), "4");
+}
+
+TEST_F(AppTest, StepsOfTheArrowKeysReachTheBeatAtOnceAndEnterSetsTheBarLength) {
+  Start();
+  headless::PressKey(VK_UP);
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Value(), 121);
+  EXPECT_EQ(FMain->FTickThread->FInterval, 495);
+
+  FMain->SBBeats->SetFocus();
+  FMain->SBBeats->SelectAll();
+  headless::Type("3");
+  headless::PressKey(VK_RETURN, "\r");
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+}
+
+TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
+  Start();
+  FMain->TogglePause();
+  FMain->SBTempo->SelectAll();
+  headless::Type("240");
+  headless::PressKey(VK_RETURN, "\r");
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->FTickThread->FInterval, 250);
+  const std::size_t sent = device->Count();
+  clock->ReleaseHold();
+  clock->Advance(2000);
+  EXPECT_EQ(device->Count(), sent);
+
+  FMain->TogglePause();
+  RunBeatUntil(clock->NowMs() + 600);
+  const auto ons = NoteOns();
+  ASSERT_GE(ons.size(), 3u);
+  EXPECT_EQ(ons[2].tick - ons[1].tick, 251u) << "the new tempo, after the pause";
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Start-up, the settings file and shut-down, with the whole application.
+#include "AppFixture.h"
+
+namespace {
+
+TEST_F(AppTest, FirstStartUsesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
+  Start();
+  EXPECT_EQ(FMain->SBTempo->Value(), 120);
+  EXPECT_EQ(FMain->SBBeats->Value(), 4);
+  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+  EXPECT_EQ(FMain->Left(), 440);
+  EXPECT_EQ(FMain->Top(), 331);
+  EXPECT_EQ(FMain->Width(), 144);
+  EXPECT_EQ(FMain->Height(), 106);
+  EXPECT_EQ(FMain->Caption(), "Pendulix");
+  EXPECT_TRUE(FMain->SBTempo->Focused()) << "the first in tab order gets the focus";
+  EXPECT_EQ(FMain->SBTempo->Height(), 20);
+  EXPECT_TRUE(device->IsOpen()) << "the default device is the mapper";
+  ASSERT_EQ(NoteOns().size(), 1u);
+  EXPECT_EQ(NoteOns()[0].message, 0x7F2599u) << "an accented beat at once: note 37, velocity 127";
+  EXPECT_EQ(NoteOns()[0].tick, T);
+
+  Quit();
+  EXPECT_FALSE(device->IsOpen());
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
+                                 "POSITION/Left=440", "POSITION/Top=331", "PENDULIX/Tempo=120",
+                                 "PENDULIX/Beats=4", "MIDI/Device=-1", "MIDI/MinorTick=33",
+                                 "MIDI/MajorTick=37", "MIDI/Velocity=127"}));
+}
+
+TEST_F(AppTest, TheWindowIsCentredOnTheVirtualScreen) {
+  headless::SetVirtualScreen(1920, 1080);
+  Start();
+  EXPECT_EQ(FMain->Left(), 888);
+  EXPECT_EQ(FMain->Top(), 487);
+  RECT bounds;
+  GetWindowRect(FMain->Handle(), &bounds);
+  EXPECT_EQ(bounds.left, 888);
+  EXPECT_EQ(bounds.top, 487);
+}
+
+// Each text of a key in the settings file, what it gives, and what is written back.
+TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
+  struct Case {
+    std::string section, key, text;
+    std::string writtenBack;  // the key's line after the run
+  };
+  const Case cases[] = {
+      {"PENDULIX", "Tempo", "300", "Tempo=250"},   {"PENDULIX", "Tempo", "3", "Tempo=8"},
+      {"PENDULIX", "Tempo", "", "Tempo=120"},      {"PENDULIX", "Tempo", "fast", "Tempo=120"},
+      {"PENDULIX", "Tempo", "0x5A", "Tempo=90"},   {"PENDULIX", "Tempo", "$5A", "Tempo=90"},
+      {"PENDULIX", "Tempo", "+90", "Tempo=90"},    {"PENDULIX", "Tempo", "90 abc", "Tempo=120"},
+      {"PENDULIX", "Tempo", "-$10", "Tempo=120"},  {"PENDULIX", "Beats", "0", "Beats=1"},
+      {"PENDULIX", "Beats", "99", "Beats=16"},     {"MIDI", "MinorTick", "300", "MinorTick=44"},
+      {"MIDI", "Velocity", "-1", "Velocity=255"},  {"MIDI", "MajorTick", "293", "MajorTick=37"},
+      {"MIDI", "Device", "abc", "Device=-1"},      {"MIDI", "Device", "4294967295", "Device=-1"},
+      {"MIDI", "Device", "$FFFFFFFF", "Device=-1"}, {"POSITION", "Left", "-3000", "Left=-3000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + "=" + c.text);
+    WriteSettings("[" + c.section + "]\n" + c.key + "=" + c.text + "\n");
+    device = std::make_shared<headless::RecordingMidiDevice>();
+    headless::SetMidiMapper(device);
+    clock->Set(T);
+    Start();
+    if (c.key == "Left") EXPECT_EQ(FMain->Left(), -3000) << "applied without any test";
+    if (c.key == "MinorTick") {
+      RunBeatUntil(T + 502);
+      EXPECT_EQ(NoteOns().at(1).Data1(), 44) << "the low 8 bits sound";
+    }
+    if (c.key == "Velocity") EXPECT_EQ(NoteOns().at(0).Data2(), 255);
+    Quit();
+    const auto lines = SettingsLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.section + "/" + c.writtenBack), lines.end());
+    EXPECT_EQ(lines.size(), 8u);
+  }
+}
+
+TEST_F(AppTest, AnExistingSettingsFileKeepsItsCommentsAndOtherSections) {
+  WriteSettings("; my beat keeper\n[OTHER]\nThing=1\n\n[PENDULIX]\nTempo=90\n; keep me\n");
+  Start();
+  EXPECT_EQ(FMain->FTickThread->FInterval, 666);
+  Quit();
+  const std::string text = SettingsText();
+  EXPECT_EQ(text.find("; my beat keeper\n[OTHER]\nThing=1\n"), 0u) << text;
+  EXPECT_NE(text.find("; keep me"), std::string::npos);
+  EXPECT_NE(text.find("Tempo=90"), std::string::npos);
+}
+
+TEST_F(AppTest, AnUnwritableSettingsFileIsReportedTwiceAndShutDownStillCompletes) {
+  WriteSettings("[PENDULIX]\nTempo=100\n");
+  chmod(SettingsPath().c_str(), 0444);
+  Start();
+  Quit();
+  const std::string expected = "Unable to write to " + SettingsPath() + ".";
+  EXPECT_EQ(headless::MessageBoxTexts(), (std::vector<std::string>{expected, expected}));
+  EXPECT_FALSE(device->IsOpen()) << "the device is closed all the same";
+  EXPECT_EQ(SettingsText(), "[PENDULIX]\nTempo=100\n");
+}
+
+TEST_F(AppTest, ADeviceThatDoesNotExistLeavesTheLampsFlashingAndIsWrittenBack) {
+  WriteSettings("[MIDI]\nDevice=7\n");
+  Start();
+  RunBeatUntil(T + 1100);
+  EXPECT_EQ(device->Count(), 0u);
+  EXPECT_FALSE(FMain->MOInterface->FHandle);
+  Quit();
+  const auto lines = SettingsLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "MIDI/Device=7"), lines.end());
+}
+
+TEST_F(AppTest, ShutDownWhilePausedWritesEveryKeyAndNothingMoreIsSent) {
+  Start();
+  FMain->TogglePause();
+  const std::size_t sent = device->Count();
+  Quit();
+  EXPECT_EQ(device->Count(), sent);
+  EXPECT_EQ(SettingsLines().size(), 8u);
+  EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(AppTest, ShutDownWhileTheBeatThreadWaitsForItsLampUpdateDoesNotHang) {
+  Start(T + 31);
+  clock->ReleaseHold();  // the next pass, at T+131, sends a lamp update nobody serves yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Quit();
+  EXPECT_EQ(SettingsLines().size(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The skinned window with the whole application: painting, lamps, PAUSE and OFF, dragging.
+#include "AppFixture.h"
+#include "PngWriter.h"
+
+namespace {
+
+using os::input::MouseButton;
+
+TEST_F(AppTest, TheWindowShowsTheSkinWithTheLampsOfTheBeat) {
+  Start();  // held just after the accented beat: both lamps lit
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOn, 112, 47));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpOffUp, 75, 67));
+  EXPECT_EQ(Pixel(5, 100), FMain->FBmpBack->Pixel(5, 100));
+
+  const auto picture = headless::Presented(FMain->Handle());
+  ASSERT_TRUE(picture && picture->visible);
+  pendulix_tools::WritePng(PENDULIX_PICTURE_DIR "/window-lit.png", 144, 106, picture->picture.pixels, 4);
+
+  RunBeatUntil(T + 132);  // the note-off pass: both off
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOff, 112, 26));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOff, 112, 47));
+  RunBeatUntil(T + 502);  // the second beat: green alone
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOff, 112, 47));
+}
+
+TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
+  Start();
+  Press(40, 80);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  Move(200, 80);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  Move(40, 80);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  Release(40, 80);
+  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+
+  // Paused: no beat, the lamps as they were, also through a repaint.
+  clock->ReleaseHold();
+  clock->Advance(5000);
+  const std::size_t sent = device->Count();
+  InvalidateRect(FMain->Handle(), nullptr, TRUE);
+  headless::RunUntilIdle();
+  EXPECT_EQ(device->Count(), sent);
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+
+  Press(40, 80);
+  Release(40, 80);
+  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  RunBeatUntil(clock->NowMs() + 100);
+  ASSERT_EQ(NoteOns().size(), 2u) << "the next beat of the bar comes within 100 ms of the resume";
+  EXPECT_EQ(NoteOns()[1].Data1(), 33);
+}
+
+TEST_F(AppTest, PressesOnTheEdgesOfTheKeys) {
+  struct Case {
+    int x, y;
+    TPressTarget target;
+  };
+  const Case cases[] = {{12, 68, ptPause}, {69, 94, ptPause}, {76, 68, ptOff}, {133, 94, ptOff},
+                        {40, 67, ptMove},  {40, 95, ptMove},  {11, 80, ptMove}, {72, 80, ptMove}};
+  Start();
+  for (const Case& c : cases) {
+    Press(c.x, c.y);
+    EXPECT_EQ(FMain->FPressTarget, c.target) << c.x << "," << c.y;
+    Move(0, 0);
+    Release(0, 0);  // off every key: nothing toggles, nothing closes
+  }
+  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+}
+
+TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
+  Start();
+  Press(40, 80);
+  Move(100, 80);
+  Release(100, 80);  // on OFF: neither a toggle nor a close
+  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+
+  FMain->TogglePause();
+  Press(40, 80);
+  Move(40, 20);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67)) << "leaving the key shows it up, also while paused";
+  Release(40, 20);
+  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+
+  Press(100, 80);  // OFF
+  EXPECT_TRUE(Shows(FMain->FBmpOffDown, 75, 67));
+  Move(100, 20);
+  EXPECT_TRUE(Shows(FMain->FBmpOffUp, 75, 67));
+  Release(40, 80);  // on PAUSE: nothing
+  EXPECT_TRUE(FMain->FPaused);
+}
+
+TEST_F(AppTest, ACancelledCaptureEndsThePressWithoutEffect) {
+  Start();
+  FMain->TogglePause();
+  Press(40, 80);
+  os::input::CancelMode();
+  headless::RunUntilIdle();
+  EXPECT_FALSE(FMain->FMouseHeld);
+  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+}
+
+TEST_F(AppTest, ADoubleClickOnPauseTogglesTwiceAndTheRightButtonActsAlike) {
+  Start();
+  for (int i = 0; i < 2; ++i) {
+    Press(40, 80);
+    Release(40, 80);
+  }
+  EXPECT_FALSE(FMain->FPaused);
+  Press(40, 80, MouseButton::Right);
+  Release(40, 80, MouseButton::Right);
+  EXPECT_TRUE(FMain->FPaused);
+}
+
+TEST_F(AppTest, DraggingMovesTheWindowAndTheNewPlaceIsWritten) {
+  WriteSettings("[POSITION]\nLeft=300\nTop=200\n");
+  Start();
+  Press(50, 100);
+  Move(60, 95);  // the pointer moved by (+10, -5) on the screen
+  EXPECT_EQ(FMain->Left(), 310);
+  EXPECT_EQ(FMain->Top(), 195);
+  EXPECT_EQ(FMain->Width(), 144);
+  Release(50, 100);
+  Move(90, 90);
+  EXPECT_EQ(FMain->Left(), 310) << "after the release, moves do nothing";
+  Quit();
+  const auto lines = SettingsLines();
+  EXPECT_EQ(lines.at(0), "POSITION/Left=310");
+  EXPECT_EQ(lines.at(1), "POSITION/Top=195");
+}
+
+TEST_F(AppTest, OffPressedAndReleasedOnItEndsTheApplication) {
+  Start();
+  Press(100, 80);
+  Release(100, 80);
+  clock->ReleaseHold();
+  MSG message;
+  EXPECT_FALSE(GetMessage(&message, HWND{}, 0, 0)) << "the quit message is posted";
+  PostQuitMessage(0);
+}
+
+}  // namespace

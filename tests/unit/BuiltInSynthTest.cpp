@@ -1,0 +1,146 @@
+// The built-in synthesizer behind MIDI_MAPPER, through the MIDI output layer, recorded by SDL's
+// disk audio driver on the real clock.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioRecording.h"
+#include "DiskAudioRecorder.h"
+#include "backends/synth/BuiltInSynth.h"
+#include "os/Midi.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pendulix_tests::DiskAudioRecorder;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr DWORD NoteOn(BYTE note) { return 0x7F0099u | note << 8; }
+constexpr DWORD NoteOff(BYTE note) { return 0x000089u | note << 8; }
+
+double Milliseconds(SteadyClock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+class BuiltInSynthTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    synth::SetSoundFontFolder("");
+    std::filesystem::remove(recordingPath);
+  }
+
+  std::string recordingPath = ::testing::TempDir() + "synth-" + std::to_string(getpid()) + ".raw";
+};
+
+TEST_F(BuiltInSynthTest, EachNoteSoundsWhereItWasSentAndTheTwoTicksTellApart) {
+  DiskAudioRecorder recorder(recordingPath);
+  HMIDIOUT synth;
+  ASSERT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+
+  // Uneven on purpose: the sounds must follow the sends, not a grid of their own.
+  const std::vector<std::pair<int, BYTE>> beats = {
+      {300, 37}, {730, 33}, {1015, 33}, {1520, 37}, {1790, 33}};
+  // A send is stamped inside the call: it happened between these two moments.
+  std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>> sent;
+  const auto start = SteadyClock::now();
+  for (const auto& [at, note] : beats) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
+    const auto before = SteadyClock::now();
+    EXPECT_EQ(midiOutShortMsg(synth, NoteOn(note)), MMSYSERR_NOERROR);
+    sent.emplace_back(before, SteadyClock::now());
+    std::this_thread::sleep_for(130ms);
+    EXPECT_EQ(midiOutShortMsg(synth, NoteOff(note)), MMSYSERR_NOERROR);
+  }
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+
+  const auto recording = recorder.Read();
+  const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
+  ASSERT_EQ(sounds.size(), beats.size()) << [&] {
+    std::string heard = "sounds at";
+    for (const auto& sound : sounds) heard += " " + std::to_string(Milliseconds(recorder.MomentOf(sound.onset) - start));
+    heard += " ms; sent at";
+    for (const auto& moment : sent) heard += " " + std::to_string(Milliseconds(moment.first - start));
+    return heard + " ms";
+  }();
+  // Each sound follows its send by the same delay: the synthesizer's constant latency, give
+  // or take how late a busy machine runs the audio callbacks on the whole.
+  double latestShortest = -1e9, earliestLongest = 1e9;
+  const double latency = synth::MessageLatency() * 1000;
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const auto sounded = recorder.MomentOf(sounds[i].onset);
+    const double shortest = Milliseconds(sounded - sent[i].second);
+    const double longest = Milliseconds(sounded - sent[i].first);
+    EXPECT_GT(shortest, latency - 6) << "beat " << i;
+    EXPECT_LT(longest, latency + 6) << "beat " << i;
+    latestShortest = std::max(latestShortest, shortest);
+    earliestLongest = std::min(earliestLongest, longest);
+  }
+  EXPECT_LT(latestShortest - earliestLongest, 2.0) << "no one delay fits every beat within 1 ms";
+
+  for (const auto& sound : sounds) EXPECT_GT(sound.peak, 32767 / 4);
+  constexpr std::size_t kCompared = 960;  // 20 ms
+  EXPECT_GT(pendulix_tools::Likeness(recording, sounds[0].onset, sounds[3].onset, kCompared), 0.95);
+  EXPECT_GT(pendulix_tools::Likeness(recording, sounds[1].onset, sounds[2].onset, kCompared), 0.95);
+  EXPECT_GT(pendulix_tools::Likeness(recording, sounds[1].onset, sounds[4].onset, kCompared), 0.95);
+  EXPECT_LT(pendulix_tools::Likeness(recording, sounds[0].onset, sounds[1].onset, kCompared), 0.5);
+}
+
+TEST_F(BuiltInSynthTest, OpensOnceAtATimeRefusesBrokenMessagesAndOpensAgainAfterClose) {
+  DiskAudioRecorder recorder(recordingPath);
+  HMIDIOUT first, second;
+  ASSERT_EQ(midiOutOpen(&first, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutOpen(&second, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(midiOutShortMsg(first, 0x7FC899), MMSYSERR_INVALPARAM);  // note 200
+  EXPECT_EQ(midiOutShortMsg(first, 0x7F2519), MMSYSERR_INVALPARAM);  // no status byte
+  EXPECT_EQ(midiOutClose(first), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutOpen(&second, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutShortMsg(second, NoteOn(37)), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(second), MMSYSERR_NOERROR);
+}
+
+// What is missing decides the code; the user reads one line of ours on stderr.
+TEST_F(BuiltInSynthTest, OpeningWithoutSoundFontOrAudioOutputFailsWithACodeAndOneLine) {
+  const std::string emptyFolder = ::testing::TempDir() + "no-soundfonts-" + std::to_string(getpid());
+  std::filesystem::create_directories(emptyFolder);
+  struct Case {
+    std::string soundFontFolder, audioDriver;
+    MMRESULT expected;
+    std::string says;
+  };
+  const Case cases[] = {
+      {emptyFolder, "disk", MMSYSERR_NODRIVER, "no General MIDI soundfont in " + emptyFolder},
+      {"", "no-such-driver", MMSYSERR_NOTENABLED, "no audio output"},
+  };
+  for (const Case& c : cases) {
+    synth::SetSoundFontFolder(c.soundFontFolder);
+    setenv("SDL_AUDIODRIVER", c.audioDriver.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", recordingPath.c_str(), 1);
+    HMIDIOUT synth{7};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), c.expected);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(synth);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("Pendulix: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  std::filesystem::remove(emptyFolder);
+  // Nothing was left half open: with both back, the synthesizer opens.
+  synth::SetSoundFontFolder("");
+  DiskAudioRecorder recorder(recordingPath);
+  HMIDIOUT synth;
+  ASSERT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+}
+
+}  // namespace

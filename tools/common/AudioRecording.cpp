@@ -1,0 +1,98 @@
+#include "AudioRecording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace pendulix_tools {
+
+int Recording::Magnitude(std::size_t frame) const {
+  int largest = 0;
+  for (int channel = 0; channel < channels; ++channel) {
+    largest = std::max(largest, std::abs(static_cast<int>(samples[frame * channels + channel])));
+  }
+  return largest;
+}
+
+Recording ReadRawRecording(const std::string& path, int sampleRate, int channels) {
+  Recording recording;
+  recording.sampleRate = sampleRate;
+  recording.channels = channels;
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+  recording.samples.resize(bytes.size() / frameBytes * channels);
+  for (std::size_t i = 0; i < recording.samples.size(); ++i) {
+    const auto low = static_cast<std::uint8_t>(bytes[2 * i]);
+    const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1]);
+    recording.samples[i] = static_cast<std::int16_t>(low | (high << 8));
+  }
+  return recording;
+}
+
+std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::size_t silenceFrames) {
+  std::vector<Sound> sounds;
+  std::size_t quiet = silenceFrames;  // the start of the recording counts as silence
+  for (std::size_t frame = 0; frame < recording.Frames(); ++frame) {
+    const int magnitude = recording.Magnitude(frame);
+    if (magnitude <= threshold) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= silenceFrames || sounds.empty()) {
+      sounds.push_back({frame, frame + 1, magnitude});
+    } else {
+      sounds.back().peak = std::max(sounds.back().peak, magnitude);
+    }
+    sounds.back().end = frame + 1;
+    quiet = 0;
+  }
+  return sounds;
+}
+
+namespace {
+
+double Correlation(const Recording& recording, std::size_t first, std::size_t second, std::size_t frames) {
+  frames = std::min(frames, recording.Frames() - std::max(first, second));
+  auto mono = [&](std::size_t frame) {
+    double sum = 0;
+    for (int channel = 0; channel < recording.channels; ++channel) {
+      sum += recording.samples[frame * recording.channels + channel];
+    }
+    return sum;
+  };
+  double product = 0, firstEnergy = 0, secondEnergy = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double a = mono(first + i), b = mono(second + i);
+    product += a * b;
+    firstEnergy += a * a;
+    secondEnergy += b * b;
+  }
+  if (firstEnergy == 0 || secondEnergy == 0) return 0;
+  return product / std::sqrt(firstEnergy * secondEnergy);
+}
+
+}  // namespace
+
+double Likeness(const Recording& recording, std::size_t first, std::size_t second, std::size_t frames,
+                std::size_t slack) {
+  // Both windows open a little before their onsets, so that no part of either attack is cut.
+  const std::size_t lead = std::min({slack, first, second});
+  double best = -1;
+  for (std::size_t shift = 0; shift <= 2 * slack; ++shift) {
+    if (second - lead + shift < slack) continue;
+    const std::size_t secondStart = second - lead + shift - slack;
+    best = std::max(best, Correlation(recording, first - lead, secondStart, frames + lead));
+  }
+  return best;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(fraction * values.size()));
+  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+}  // namespace pendulix_tools

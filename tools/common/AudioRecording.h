@@ -1,0 +1,47 @@
+// Reads raw 16-bit audio that a program recorded and finds the sounds in it, for tests and
+// benchmarks that listen to what the synthesizer plays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pendulix_tools {
+
+struct Recording {
+  int sampleRate = 48000;
+  int channels = 2;
+  std::vector<std::int16_t> samples;  // interleaved
+
+  std::size_t Frames() const { return samples.size() / static_cast<std::size_t>(channels); }
+  // The larger magnitude of the channels at `frame`.
+  int Magnitude(std::size_t frame) const;
+  double Seconds(std::size_t frame) const { return static_cast<double>(frame) / sampleRate; }
+};
+
+// Raw little-endian 16-bit samples, as SDL's disk audio driver writes them; empty samples
+// when the file cannot be read.
+Recording ReadRawRecording(const std::string& path, int sampleRate, int channels);
+
+struct Sound {
+  std::size_t onset;  // first frame above the threshold
+  std::size_t end;    // one past the last frame above it
+  int peak;           // largest magnitude
+};
+
+// Every stretch of sound that follows at least `silenceFrames` frames at or below
+// `threshold` (or the start of the recording).
+std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::size_t silenceFrames);
+
+// How alike the sounds starting at two frames are: the normalised correlation of their first
+// `frames` frames, 1 for the same waveform, near 0 for unrelated ones. Where a sound's onset
+// was found by a threshold, its true start may lie a few frames earlier: the best alignment
+// within `slack` frames counts.
+double Likeness(const Recording& recording, std::size_t first, std::size_t second, std::size_t frames,
+                std::size_t slack = 16);
+
+// The value below which `fraction` (0..1) of `values` lie, by nearest rank.
+double Percentile(std::vector<double> values, double fraction);
+
+}  // namespace pendulix_tools
