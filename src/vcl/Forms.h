@@ -26,7 +26,11 @@ class TCustomForm : public TWinControl {
   TCanvas* Canvas() { return &WindowCanvas(); }
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& Value) { caption_ = Value; }
+  // The caption is the window's text: the title the window system shows.
+  void SetCaption(const std::string& Value) {
+    caption_ = Value;
+    SetText(Value);
+  }
   // Without a frame the client area is the whole window.
   int ClientWidth() const { return Width(); }
   void SetClientWidth(int Value) { SetWidth(Value); }
