@@ -152,7 +152,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
   SDL_AudioSpec obtained{};
   // The device starts paused: the callback runs only once everything below is in place.
   synth->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   snd_lib_error_set_handler(nullptr);
   if (synth->device_ == 0) {
     Complain("the built-in synthesizer found no audio output (%s).", SDL_GetError());
