@@ -83,12 +83,8 @@ class PendulixWindowTest : public ::testing::Test {
     return seen;
   }
 
-  // Waits until the green lamp is seen lit.
   bool GreenLightsWithin(std::chrono::milliseconds timeout) const {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end)
-      if (LampsNow().green == Lamps::kLit) return true;
-    return false;
+    return app.WaitUntilLit(PendulixApp::Lamp::Green, timeout);
   }
 
   Screenshot PauseFace() const { return app.Capture(kPauseX, kButtonY, kButtonWidth, kButtonHeight); }

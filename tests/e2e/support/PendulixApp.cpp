@@ -104,6 +104,23 @@ void PendulixApp::Key(const std::string& key) const { desktop_.Xdotool({"key", k
 
 void PendulixApp::Type(const std::string& text) const { desktop_.Xdotool({"type", text}); }
 
+bool PendulixApp::Lit(Lamp lamp) const {
+  static const Screenshot greenOn = SkinImage("GREEN_ON");
+  static const Screenshot redOn = SkinImage("RED_ON");
+  const Screenshot& lit = lamp == Lamp::Green ? greenOn : redOn;
+  const Screenshot now = Capture(112, lamp == Lamp::Green ? 26 : 47, lit.width, lit.height);
+  return now.pixels == lit.pixels;
+}
+
+bool PendulixApp::WaitUntilLit(Lamp lamp, std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!Lit(lamp)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 Screenshot PendulixApp::Capture(int x, int y, int width, int height) const {
   return desktop_.Capture(left_ + x, top_ + y, width, height);
 }

@@ -61,6 +61,12 @@ class PendulixApp {
   // An area of the window, in client coordinates.
   Screenshot Capture(int x, int y, int width, int height) const;
 
+  enum class Lamp { Green, Red };
+  // The lamp shows its lit image now.
+  bool Lit(Lamp lamp) const;
+  // Looks at the lamp every few milliseconds until it is lit.
+  bool WaitUntilLit(Lamp lamp, std::chrono::milliseconds timeout) const;
+
  private:
   const XvfbDesktop& desktop_;
   TempFolder folder_;
