@@ -251,13 +251,18 @@ TEST_F(PendulixWindowTest, ADragMovesTheWindowAndItsNewPlaceIsWrittenAtExit) {
 class PendulixEndTest : public PendulixWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
-  StartAndWait();
+  // The time is the program's own: the leak check that this build runs at the end of every
+  // process scans all its memory first, which takes long on a busy machine (the other tests
+  // that end the program check for leaks).
+  StartAndWait({{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
   if (GetParam()) {
     app.Click(kOffClickX, kButtonClickY);
   } else {
     app.Process().Signal(SIGTERM);
   }
-  EXPECT_LT(ExpectCleanEnd(), 1s);
+  const auto took = ExpectCleanEnd();
+  RecordProperty("end_ms", static_cast<int>(took.count()));
+  EXPECT_LT(took, 1s);
   const std::vector<Setting> expected{
       {"POSITION", "Left", std::to_string(kCentredLeft)}, {"POSITION", "Top", std::to_string(kCentredTop)},
       {"PENDULIX", "Tempo", "120"},                      {"PENDULIX", "Beats", "4"},
