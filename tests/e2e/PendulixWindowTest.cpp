@@ -138,6 +138,15 @@ TEST_F(PendulixWindowTest, FirstStartShowsTheSkinCentredWithItsTitle) {
   EXPECT_EQ(differing, 0);
   // The spin boxes are drawn over the skin.
   EXPECT_FALSE(shot.SameIn(skin, kSpinLeft, kSpinTop, kSpinRight - kSpinLeft + 1, kSpinBottom - kSpinTop + 1));
+
+  // The picture is copied to the window as it is: no OpenGL driver is loaded for it.
+  std::istringstream maps(ReadFile("/proc/" + std::to_string(app.Process().Pid()) + "/maps"));
+  std::string openGl;
+  for (std::string line; std::getline(maps, line);)
+    for (const char* library : {"libGL", "libEGL", "_dri.so", "libLLVM"})
+      if (line.find(library) != std::string::npos && openGl.find(library) == std::string::npos)
+        openGl += line.substr(line.rfind(' ') + 1) + " ";
+  EXPECT_EQ(openGl, "");
 }
 
 TEST_F(PendulixWindowTest, TheLampsLightAndGoOutInTimeWithTheBeat) {

@@ -43,6 +43,10 @@ std::string Display::Start() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window's picture goes to the window system as it is. A window surface that SDL puts
+  // on OpenGL brings in a whole GL driver (on a machine without a GPU, Mesa's with LLVM):
+  // some 80 MB more memory and a slower start, for nothing a framebuffer copy needs.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   const bool chosenOnPurpose = chosen && *chosen;
