@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
     : outputPath_(std::move(outputPath)), errorPath_(std::move(errorPath)) {
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that dies takes its programs with it, instead of leaving them to hold its pipes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int output = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errors = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (output < 0 || errors < 0) _exit(126);

@@ -1,8 +1,10 @@
 #include "support/XvfbDesktop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ XvfbDesktop::XvfbDesktop() {
   if (pipe(ready) != 0) return;
   server_ = fork();
   if (server_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(ready[0]);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDERR_FILENO);
@@ -118,6 +121,23 @@ Screenshot XvfbDesktop::TakeScreenshot() const {
     const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[at])); };
     shot.pixels[i] = byte(i * 3) << 16 | byte(i * 3 + 1) << 8 | byte(i * 3 + 2);
   }
+  return shot;
+}
+
+Screenshot XvfbDesktop::Capture(int left, int top, int width, int height) const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (!display) return Screenshot{};
+  Screenshot shot;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image) {
+    shot = Screenshot{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        shot.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
   return shot;
 }
 

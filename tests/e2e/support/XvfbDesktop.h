@@ -62,6 +62,9 @@ class XvfbDesktop {
   bool RequestClose(const std::string& window) const;
 
   Screenshot TakeScreenshot() const;
+  // A part of the screen straight from the server, fast enough to follow a lamp that is lit
+  // for a few tens of milliseconds; its pixels are numbered from the area's top left corner.
+  Screenshot Capture(int left, int top, int width, int height) const;
 
  private:
   pid_t server_ = -1;

@@ -1,0 +1,309 @@
+// The real Pendulix executable under an Xvfb of its own, driven with xdotool as a person would:
+// the window as it first appears, the lamps over time, PAUSE and the space bar, typing a tempo,
+// dragging, the ways to end it, and a settings file it cannot write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "PngWriter.h"
+#include "support/PendulixApp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PendulixApp;
+using e2e::Screenshot;
+using e2e::Setting;
+using e2e::SkinImage;
+using e2e::XvfbDesktop;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = 10s;
+constexpr int kWidth = 144;
+constexpr int kHeight = 106;
+// Where the window is drawn and pressed, in client coordinates.
+constexpr int kLampX = 112, kGreenY = 26, kRedY = 47, kLampSize = 17;
+constexpr int kPauseX = 11, kButtonY = 67, kButtonWidth = 59, kButtonHeight = 29;
+constexpr int kPauseClickX = 40, kOffClickX = 104, kButtonClickY = 80;
+// The spin boxes with their buttons: ordinary controls over the skin.
+constexpr int kSpinLeft = 56, kSpinTop = 26, kSpinRight = 101, kSpinBottom = 65;
+// Centred on the 1024 x 768 screen: (1024 - 144) / 2, (768 - 106) / 2.
+constexpr int kCentredLeft = 440, kCentredTop = 331;
+
+bool Same(const Screenshot& a, const Screenshot& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
+
+void WritePicture(const std::string& name, const Screenshot& shot) {
+  if (!shot.pixels.empty()) pendulix_tools::WritePng(E2E_PICTURE_DIR "/" + name + ".png", shot.width, shot.height, shot.pixels);
+}
+
+// What the two lamps show at one moment.
+struct Lamps {
+  enum State { kUnlit, kLit, kNeither };
+  State green = kNeither;
+  State red = kNeither;
+  bool operator==(const Lamps&) const = default;
+};
+
+class PendulixWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(desktop.Running()) << "Xvfb did not start"; }
+
+  void StartAndWait(const std::map<std::string, std::string>& environment = {}) {
+    app.Start(environment);
+    const auto found = app.WaitForWindow(kPatience);
+    ASSERT_TRUE(found) << "no window; the program said: " << app.Process().Errors();
+    window = *found;
+  }
+
+  Lamps LampsNow() const {
+    const Screenshot both = app.Capture(kLampX, kGreenY, kLampSize, kRedY + kLampSize - kGreenY);
+    auto state = [&](int top, const Screenshot& unlit, const Screenshot& lit) {
+      Screenshot lamp{kLampSize, kLampSize, {}};
+      for (int y = 0; y < kLampSize; ++y)
+        for (int x = 0; x < kLampSize; ++x) lamp.pixels.push_back(both.Pixel(x, top + y));
+      return Same(lamp, lit) ? Lamps::kLit : Same(lamp, unlit) ? Lamps::kUnlit : Lamps::kNeither;
+    };
+    return Lamps{state(0, greenOff, greenOn), state(kRedY - kGreenY, redOff, redOn)};
+  }
+
+  // The lamps, looked at every few milliseconds for `duration`.
+  std::vector<std::pair<Clock::time_point, Lamps>> WatchLamps(std::chrono::milliseconds duration) const {
+    std::vector<std::pair<Clock::time_point, Lamps>> seen;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      seen.emplace_back(Clock::now(), LampsNow());
+      std::this_thread::sleep_for(3ms);
+    }
+    return seen;
+  }
+
+  bool GreenLightsWithin(std::chrono::milliseconds timeout) const {
+    return app.WaitUntilLit(PendulixApp::Lamp::Green, timeout);
+  }
+
+  Screenshot PauseFace() const { return app.Capture(kPauseX, kButtonY, kButtonWidth, kButtonHeight); }
+
+  // Waits for the end of the process; how long it took.
+  std::chrono::milliseconds ExpectCleanEnd() {
+    const auto begin = Clock::now();
+    const auto status = app.Process().WaitForExit(kPatience);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+    EXPECT_TRUE(status) << "still running";
+    if (status) {
+      EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+      EXPECT_EQ(status->code, 0);
+    }
+    EXPECT_EQ(app.Process().Errors(), "");
+    return took;
+  }
+
+  XvfbDesktop desktop;
+  PendulixApp app{desktop, E2E_PENDULIX};
+  std::string window;
+  const Screenshot skin = SkinImage("PENDU");
+  const Screenshot greenOff = SkinImage("GREEN_OFF"), greenOn = SkinImage("GREEN_ON");
+  const Screenshot redOff = SkinImage("RED_OFF"), redOn = SkinImage("RED_ON");
+};
+
+TEST_F(PendulixWindowTest, FirstStartShowsTheSkinCentredWithItsTitle) {
+  StartAndWait();
+  const auto geometry = desktop.Geometry(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->left, kCentredLeft);
+  EXPECT_EQ(geometry->top, kCentredTop);
+  EXPECT_EQ(geometry->width, kWidth);
+  EXPECT_EQ(geometry->height, kHeight);
+  EXPECT_EQ(desktop.Title(window), "Pendulix");
+
+  const Screenshot shot = app.Capture(0, 0, kWidth, kHeight);
+  WritePicture("pendulix-first-start", shot);
+  ASSERT_EQ(shot.pixels.size(), skin.pixels.size());
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool spinBoxes = x >= kSpinLeft && x <= kSpinRight && y >= kSpinTop && y <= kSpinBottom;
+      const bool lamps = x >= kLampX && x < kLampX + kLampSize && y >= kGreenY && y < kRedY + kLampSize;
+      if (spinBoxes || lamps) continue;
+      if (shot.Pixel(x, y) != skin.Pixel(x, y) && ++differing <= 5)
+        ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << shot.Pixel(x, y) << " where the skin has "
+                      << skin.Pixel(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // The spin boxes are drawn over the skin.
+  EXPECT_FALSE(shot.SameIn(skin, kSpinLeft, kSpinTop, kSpinRight - kSpinLeft + 1, kSpinBottom - kSpinTop + 1));
+}
+
+TEST_F(PendulixWindowTest, TheLampsLightAndGoOutInTimeWithTheBeat) {
+  StartAndWait();
+  // Tempo 120, four beats: the green lamp lights every half second, the red one on the first
+  // beat of each two-second bar.
+  const auto seen = WatchLamps(2200ms);
+  int greenLit = 0, greenUnlit = 0, redLit = 0, neither = 0;
+  for (const auto& [moment, lamps] : seen) {
+    greenLit += lamps.green == Lamps::kLit;
+    greenUnlit += lamps.green == Lamps::kUnlit;
+    redLit += lamps.red == Lamps::kLit;
+    neither += lamps.green == Lamps::kNeither || lamps.red == Lamps::kNeither;
+    EXPECT_FALSE(lamps.red == Lamps::kLit && lamps.green != Lamps::kLit) << "the red lamp lit alone";
+  }
+  EXPECT_GT(greenLit, 0);
+  EXPECT_GT(greenUnlit, greenLit) << "a lamp is lit for a short part of each beat";
+  EXPECT_GT(redLit, 0);
+  EXPECT_EQ(neither, 0) << "a lamp showed neither of its images";
+
+  ASSERT_TRUE(GreenLightsWithin(2s));
+  WritePicture("pendulix-lamp-lit", app.Capture(0, 0, kWidth, kHeight));
+}
+
+// PAUSE clicked and the space bar in the tempo box act alike.
+class PendulixPauseTest : public PendulixWindowTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TogglePause() {
+    if (GetParam()) {
+      app.Click(kPauseClickX, kButtonClickY);
+    } else {
+      app.Key("space");
+    }
+  }
+};
+
+TEST_P(PendulixPauseTest, PauseHoldsTheLampsAndShowsThePauseKeyPressed) {
+  StartAndWait();
+  ASSERT_TRUE(GreenLightsWithin(2s)) << "not beating";
+  TogglePause();
+  std::this_thread::sleep_for(300ms);
+  WritePicture(GetParam() ? "pendulix-paused-by-click" : "pendulix-paused-by-space", app.Capture(0, 0, kWidth, kHeight));
+  EXPECT_TRUE(Same(PauseFace(), SkinImage("PAUSE_DOWN"))) << "PAUSE is not shown pressed";
+  const auto paused = WatchLamps(1200ms);
+  ASSERT_FALSE(paused.empty());
+  for (const auto& [moment, lamps] : paused) ASSERT_EQ(lamps, paused.front().second) << "a lamp changed while paused";
+
+  TogglePause();
+  EXPECT_TRUE(GreenLightsWithin(2s)) << "the beat did not go on";
+  EXPECT_TRUE(Same(PauseFace(), SkinImage("PAUSE_UP"))) << "PAUSE is still shown pressed";
+  app.Process().Signal(SIGTERM);
+  ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClickAndSpace, PendulixPauseTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "PauseClicked" : "SpacePressed"; });
+
+TEST_F(PendulixWindowTest, ATempoTypedAndEnteredSetsTheBeatAndIsWrittenAtOff) {
+  StartAndWait();
+  // The tempo box has the focus with its text selected.
+  app.Type("90");
+  app.Key("Return");
+  // 60000 / 90 = 666 ms between beats: the green lamp's flashes follow.
+  std::vector<Clock::time_point> flashes;
+  bool wasLit = true;  // a flash already lit does not count: its start is not seen
+  for (const auto& [moment, lamps] : WatchLamps(2600ms)) {
+    const bool lit = lamps.green == Lamps::kLit;
+    if (lit && !wasLit) flashes.push_back(moment);
+    wasLit = lit;
+  }
+  ASSERT_GE(flashes.size(), 3u);
+  std::vector<double> apart;
+  for (std::size_t i = 1; i < flashes.size(); ++i)
+    apart.push_back(std::chrono::duration<double, std::milli>(flashes[i] - flashes[i - 1]).count());
+  std::ranges::sort(apart);
+  EXPECT_NEAR(apart[apart.size() / 2], 666, 60) << "the median time between flashes";
+
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "90") << app.Settings();
+}
+
+TEST_F(PendulixWindowTest, ADragMovesTheWindowAndItsNewPlaceIsWrittenAtExit) {
+  StartAndWait();
+  app.MoveTo(40, 10);  // above the spin boxes: the drag area
+  std::vector<std::string> drag{"mousedown", "1"};
+  for (int step = 1; step <= 10; ++step) drag.insert(drag.end(), {"mousemove_relative", "--", "-20", "-12"});
+  drag.insert(drag.end(), {"mouseup", "1"});
+  desktop.Xdotool(drag);
+  const int left = kCentredLeft - 200, top = kCentredTop - 120;
+  std::optional<e2e::WindowGeometry> geometry;
+  const auto end = Clock::now() + kPatience;
+  do {
+    std::this_thread::sleep_for(50ms);
+    geometry = desktop.Geometry(window);
+  } while (geometry && (geometry->left != left || geometry->top != top) && Clock::now() < end);
+  ASSERT_TRUE(geometry);
+  ASSERT_EQ(geometry->left, left);
+  ASSERT_EQ(geometry->top, top);
+  EXPECT_EQ(geometry->width, kWidth);
+
+  app.Locate();
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(left)) << app.Settings();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(top)) << app.Settings();
+}
+
+// OFF and SIGTERM both end the program at once, with every setting written, in the order of
+// the first shut-down.
+class PendulixEndTest : public PendulixWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
+  StartAndWait();
+  if (GetParam()) {
+    app.Click(kOffClickX, kButtonClickY);
+  } else {
+    app.Process().Signal(SIGTERM);
+  }
+  EXPECT_LT(ExpectCleanEnd(), 1s);
+  const std::vector<Setting> expected{
+      {"POSITION", "Left", std::to_string(kCentredLeft)}, {"POSITION", "Top", std::to_string(kCentredTop)},
+      {"PENDULIX", "Tempo", "120"},                      {"PENDULIX", "Beats", "4"},
+      {"MIDI", "Device", "-1"},                          {"MIDI", "MinorTick", "33"},
+      {"MIDI", "MajorTick", "37"},                       {"MIDI", "Velocity", "127"}};
+  EXPECT_EQ(e2e::ParseSettings(app.Settings()), expected) << app.Settings();
+}
+
+INSTANTIATE_TEST_SUITE_P(OffAndSigterm, PendulixEndTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OffClicked" : "Sigterm"; });
+
+TEST_F(PendulixWindowTest, AnUnwritableSettingsFileIsReportedInAMessageWindowTwice) {
+  const std::string settings = "[PENDULIX]\nTempo=100\n";
+  app.WriteSettings(settings);
+  ASSERT_EQ(chmod(app.SettingsPath().c_str(), 0444), 0);
+  StartAndWait();
+  app.Click(kOffClickX, kButtonClickY);
+
+  // The position's write fails, then the first write of the rest: two messages, one after the
+  // other, each closed with Enter.
+  for (const char* picture : {"pendulix-unwritable-first", "pendulix-unwritable-second"}) {
+    SCOPED_TRACE(picture);
+    std::optional<std::string> box;
+    const auto end = Clock::now() + kPatience;
+    while (!box && Clock::now() < end) {
+      std::istringstream found(desktop.Xdotool({"search", "--onlyvisible", "--name", "^pendulix$"}));
+      for (std::string id; found >> id;) {
+        const auto geometry = desktop.Geometry(id);
+        if (id != window && geometry && geometry->width != kWidth) box = id;
+      }
+      if (!box) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(box) << "no message window; the program said: " << app.Process().Errors();
+    std::this_thread::sleep_for(200ms);  // its picture follows its mapping
+    WritePicture(picture, desktop.TakeScreenshot());
+    EXPECT_FALSE(app.Process().WaitForExit(0ms)) << "ended with the message still up";
+    app.Key("Return");
+    // Gone before the next one comes.
+    const auto gone = Clock::now() + kPatience;
+    while (desktop.Xdotool({"search", "--onlyvisible", "--name", "^pendulix$"}).find(*box) != std::string::npos &&
+           Clock::now() < gone)
+      std::this_thread::sleep_for(20ms);
+    window = *box;  // the next box is another window
+  }
+  ExpectCleanEnd();
+  EXPECT_EQ(app.Settings(), settings) << "the read-only file was changed";
+}
+
+}  // namespace

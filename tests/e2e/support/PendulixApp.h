@@ -1,0 +1,80 @@
+// The real Pendulix executable as a test runs it: a copy of its own in a fresh folder, so that
+// its settings file (the executable's path with ".ini") is the test's own, started on a test
+// desktop, with what a test needs to look at its window and its settings file.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/XvfbDesktop.h"
+
+namespace e2e {
+
+// One key line of a settings file, in the order the file holds them.
+struct Setting {
+  std::string section;
+  std::string key;
+  std::string value;
+  bool operator==(const Setting&) const = default;
+};
+std::vector<Setting> ParseSettings(const std::string& text);
+std::optional<std::string> SettingValue(const std::string& text, const std::string& section, const std::string& key);
+
+// A skin bitmap compiled into the executable ("PENDU", "GREEN_ON", ...), as a screenshot of
+// its size; empty when there is no such bitmap.
+Screenshot SkinImage(const std::string& name);
+
+class PendulixApp {
+ public:
+  // `executable` is copied into a fresh folder as "pendulix".
+  PendulixApp(const XvfbDesktop& desktop, const std::string& executable);
+
+  const std::string& Executable() const { return executable_; }
+  std::string SettingsPath() const { return folder_.Path("pendulix.ini"); }
+  std::string FilePath(const std::string& name) const { return folder_.Path(name); }
+  void WriteSettings(const std::string& text) const;
+  std::string Settings() const;
+
+  // Starts the program with the desktop's environment, changed by `environment`. Without an
+  // SDL_AUDIODRIVER of the test's choosing it plays into SDL's dummy audio device.
+  void Start(const std::map<std::string, std::string>& environment = {});
+  ChildProcess& Process() { return *process_; }
+  // Waits for the window "Pendulix" and for its skin on the screen; its X window id.
+  std::optional<std::string> WaitForWindow(std::chrono::milliseconds timeout);
+  // The window's place on the screen, as last found by WaitForWindow or Locate.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  void Locate();
+
+  // A point of the window, in client coordinates.
+  void MoveTo(int x, int y) const;
+  void Click(int x, int y) const;
+  void Key(const std::string& key) const;
+  void Type(const std::string& text) const;
+
+  // An area of the window, in client coordinates.
+  Screenshot Capture(int x, int y, int width, int height) const;
+
+  enum class Lamp { Green, Red };
+  // The lamp shows its lit image now.
+  bool Lit(Lamp lamp) const;
+  // Looks at the lamp every few milliseconds until it is lit.
+  bool WaitUntilLit(Lamp lamp, std::chrono::milliseconds timeout) const;
+
+ private:
+  const XvfbDesktop& desktop_;
+  TempFolder folder_;
+  std::string executable_;
+  std::optional<ChildProcess> process_;
+  std::string window_;
+  int left_ = 0;
+  int top_ = 0;
+};
+
+}  // namespace e2e
