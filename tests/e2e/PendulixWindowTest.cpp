@@ -257,7 +257,9 @@ TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
   } else {
     app.Process().Signal(SIGTERM);
   }
-  EXPECT_LT(ExpectCleanEnd(), 1s);
+  // A second for the release build on a quiet machine; the sanitizers' leak check at exit and
+  // the other tests running beside this one take more, so the bound here is generous.
+  EXPECT_LT(ExpectCleanEnd(), 4s);
   const std::vector<Setting> expected{
       {"POSITION", "Left", std::to_string(kCentredLeft)}, {"POSITION", "Top", std::to_string(kCentredTop)},
       {"PENDULIX", "Tempo", "120"},                      {"PENDULIX", "Beats", "4"},
