@@ -3,7 +3,7 @@
 # figure, `name: value unit`.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh test  # the desktop benchmark runs the program on an Xvfb, as the tests do
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 cmake --build build-bench -j"$(nproc)" --target pendulix >/dev/null

@@ -163,7 +163,7 @@ int main() {
   std::printf("synth_cpu_ms_per_minute: %.1f ms\n", cpuMs / audioMinutes);
   const double sessionMinutes = audioMinutes + std::chrono::duration<double>(kSettle).count() / 60;
   std::printf("synth_callback_ms_per_minute: %.1f ms\n", renderingMs / sessionMinutes);
-  std::printf("startup_to_first_click_ms: %.1f ms\n", startupMs);
+  std::printf("synth_startup_to_first_click_ms: %.1f ms\n", startupMs);
   std::printf("synth_open_ms: %.1f ms\n", openMs);
   std::printf("synth_latency_ms: %.1f ms\n", synth::MessageLatency() * 1000);
   std::printf("rss_mb_with_synth: %.1f MB\n", rssMb);

@@ -158,6 +158,27 @@ TEST_F(DemoWindowTest, ADragMovesTheWindowWithThePointer) {
   EXPECT_EQ(shot.Pixel(kLeft + 5, kTop + 5), kRoot) << "the old place was not cleared";
 }
 
+// The pointer runs ahead of the window twice, with time between for the window to catch up
+// (on X11, SDL lets go of its pointer grab when the pointer enters the window): the last move
+// and the release come where the window is not, and still reach it.
+TEST_F(DemoWindowTest, AReleaseAheadOfTheDraggedWindowEndsTheDrag) {
+  StartDemo();
+  auto drag = At(10, 90);
+  drag.insert(drag.end(), {"mousedown", "1", "mousemove_relative", "--", "200", "0", "sleep", "0.5",
+                           "mousemove_relative", "--", "200", "0", "mouseup", "1"});
+  desktop.Xdotool(drag);
+  EXPECT_TRUE(demo->WaitForOutputLine("dropped", kPatience)) << demo->Output();
+  std::optional<e2e::WindowGeometry> geometry;
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  do {
+    std::this_thread::sleep_for(50ms);
+    geometry = desktop.Geometry(window);
+  } while (geometry && geometry->left != kLeft + 400 && std::chrono::steady_clock::now() < end);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->left, kLeft + 400);
+  EXPECT_EQ(geometry->top, kTop);
+}
+
 TEST_F(DemoWindowTest, ACloseRequestEndsItCleanly) {
   StartDemo();
   ASSERT_TRUE(desktop.RequestClose(window));

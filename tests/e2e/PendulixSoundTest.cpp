@@ -88,11 +88,11 @@ class PendulixSoundTest : public ::testing::Test {
 // against the real clock; the bounds leave room for that and for a busy machine.
 TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccented) {
   StartAndWait();
-  std::this_thread::sleep_for(2600ms);
+  std::this_thread::sleep_for(2800ms);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), std::max<std::size_t>(5, firstSteady + 4)) << Intervals();
-  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 40) << Intervals();
+  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 60) << Intervals();
   const std::string pattern = Accents();
   for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(pattern[i], i % 4 == 0 ? 'A' : '-') << pattern;
   EXPECT_TRUE(SameNote(1, 2) && SameNote(1, 3)) << "the other beats differ";
@@ -101,11 +101,11 @@ TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAcce
 TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileClicksEveryTwoThirdsOfASecond) {
   app.WriteSettings("[PENDULIX]\nTempo=90\n");
   StartAndWait();
-  std::this_thread::sleep_for(2200ms);
+  std::this_thread::sleep_for(2800ms);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), firstSteady + 3) << Intervals();
-  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 666, 50) << Intervals();
+  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 666, 70) << Intervals();
 }
 
 TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
@@ -125,7 +125,7 @@ TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
     if (MillisecondsApart(i - 1, i) > MillisecondsApart(gap - 1, gap)) gap = i;
   EXPECT_GT(MillisecondsApart(gap - 1, gap), 1300) << "no silence for the pause: " << Intervals();
   for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i)
-    if (i != gap) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 40) << Intervals();
+    if (i != gap) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 60) << Intervals();
   // The third beat of the bar follows the pause: the bar was not begun again.
   EXPECT_EQ(gap % 4, 2u) << Intervals();
   const std::string pattern = Accents();

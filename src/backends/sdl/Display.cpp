@@ -75,9 +75,15 @@ std::string Display::Start() {
 
 void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   if (!started_) return;
+  // While the left button is held, the wait is short, so that moves and a release that went
+  // elsewhere are noticed.
+  constexpr int kHeldButtonWaitMs = 50;
+  translator_.FollowHeldButton();
   SDL_Event event;
-  const int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
+  int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
+  if (translator_.LeftHeld()) timeout = timeout < 0 ? kHeldButtonWaitMs : std::min(timeout, kHeldButtonWaitMs);
   if (!SDL_WaitEventTimeout(&event, timeout)) return;
+  translator_.KeepPointerGrab(event);
   // One piece of input at a time: the window manager sends mouse input to a window by the
   // windows' places and the capture as they stand when the input comes in, so the loop must
   // have handled the input before (which may have moved a window or taken the capture).

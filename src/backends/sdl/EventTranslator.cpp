@@ -43,6 +43,7 @@ bool EventTranslator::MouseMotion(const SDL_MouseMotionEvent& event) {
   SDL_Window* window = SDL_GetWindowFromID(event.windowID);
   // The window may be on its way to the pointer (a drag): where the pointer is now is right.
   const POINT at = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
+  lastMove_ = at;
   os::input::MouseMove(at.x, at.y);
   return true;
 }
@@ -56,6 +57,15 @@ bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
     default: return false;
   }
   SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+  if (button == os::input::MouseButton::Left && !down && leftHeld_) {
+    // A move that went elsewhere while SDL's grab had lapsed: the release comes where the
+    // pointer went.
+    const auto now = PointerOnScreenNow(SDL_GetWindowFromID(heldWindow_));
+    if (now && (now->x != lastMove_.x || now->y != lastMove_.y)) {
+      lastMove_ = *now;
+      os::input::MouseMove(now->x, now->y);
+    }
+  }
   if (button == os::input::MouseButton::Left) down ? Capture(window) : ReleaseCapture();
   const POINT at = OnScreen(window, event.x, event.y);
   down ? os::input::MouseButtonDown(button, at.x, at.y) : os::input::MouseButtonUp(button, at.x, at.y);
@@ -86,10 +96,60 @@ void EventTranslator::WindowEvent(const SDL_WindowEvent& event) {
 
 void EventTranslator::Capture(SDL_Window* window) {
   leftHeld_ = true;
+  heldWindow_ = window ? SDL_GetWindowID(window) : 0;
+  lastPointerCheck_ = SDL_GetTicks();
+  lostReleaseDelivered_ = false;
   // SDL captures only for the window with the keyboard focus. A click gives a window the
   // focus, as a window manager would; without one, the capture comes with the focus.
   if (window && SDL_GetKeyboardFocus() != window) SDL_SetWindowInputFocus(window);
   if (!captured_) captured_ = SDL_CaptureMouse(SDL_TRUE) == 0;
+}
+
+void EventTranslator::KeepPointerGrab(const SDL_Event& taken) {
+  if ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == 0) return;
+  auto entered = [](const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER;
+  };
+  if (entered(taken)) {
+    GrabPointer(SDL_GetWindowFromID(taken.window.windowID));
+    return;
+  }
+  SDL_Event waiting[64];
+  const int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (entered(waiting[i])) {
+      GrabPointer(SDL_GetWindowFromID(waiting[i].window.windowID));
+      return;
+    }
+  }
+}
+
+void EventTranslator::FollowHeldButton() {
+  constexpr Uint32 kCheckEveryMs = 50;
+  if (!leftHeld_ || SDL_GetTicks() - lastPointerCheck_ < kCheckEveryMs) return;
+  lastPointerCheck_ = SDL_GetTicks();
+  SDL_Window* window = SDL_GetWindowFromID(heldWindow_);
+  const auto pointer = PointerStateNow(window);
+  if (!pointer) return;
+  // What came here before the answer is taken in; it is handled first.
+  SDL_PumpEvents();
+  KeepPointerGrab(SDL_Event{});
+  SDL_Event waiting;
+  if (SDL_PeepEvents(&waiting, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) return;
+  // The moves that went elsewhere end where the pointer is now, also one before a release.
+  if (pointer->screen.x != lastMove_.x || pointer->screen.y != lastMove_.y) {
+    lastMove_ = pointer->screen;
+    os::input::MouseMove(lastMove_.x, lastMove_.y);
+  }
+  if (pointer->leftDown) return;
+  if (!lostReleaseDelivered_) {
+    DeliverLostLeftRelease(window);
+    lostReleaseDelivered_ = true;
+    return;
+  }
+  // SDL did not take it: the window manager gets the release all the same.
+  ReleaseCapture();
+  os::input::MouseButtonUp(os::input::MouseButton::Left, pointer->screen.x, pointer->screen.y);
 }
 
 void EventTranslator::ReleaseCapture() {

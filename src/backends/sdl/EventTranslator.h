@@ -16,6 +16,18 @@ class EventTranslator {
   // True when the event became input for the window manager.
   bool Translate(const SDL_Event& event);
 
+  // Right after SDL has taken in the window system's events (`taken` is the one it handed
+  // out): where the pointer entered a window while SDL has the left button down, SDL has let
+  // go of the pointer grab; it is taken back at once, before the pointer can leave again.
+  void KeepPointerGrab(const SDL_Event& taken);
+
+  // The left button is held on a window, as far as the events so far tell.
+  bool LeftHeld() const { return leftHeld_; }
+  // While the left button is held, now and then: the window system is asked where the pointer
+  // is, for the moves and the release that went to another window (SDL's grab lapses) and so
+  // never reached SDL. A move is handed on as input; a release is handed to SDL after all.
+  void FollowHeldButton();
+
  private:
   bool MouseMotion(const SDL_MouseMotionEvent& event);
   bool MouseButton(const SDL_MouseButtonEvent& event, bool down);
@@ -30,6 +42,10 @@ class EventTranslator {
   // release outside it still arrive.
   bool captured_ = false;
   bool leftHeld_ = false;
+  Uint32 heldWindow_ = 0;  // SDL's id of the window the left button was pressed on
+  Uint32 lastPointerCheck_ = 0;
+  POINT lastMove_{};  // where the last move handed on put the pointer
+  bool lostReleaseDelivered_ = false;
 };
 
 }  // namespace sdl_backend

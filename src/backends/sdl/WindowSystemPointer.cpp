@@ -7,26 +7,97 @@
 
 namespace sdl_backend {
 
-std::optional<POINT> PointerOnScreenNow(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+struct X11Window {
+  ::Display* display;
+  ::Window window;
+};
+
+std::optional<X11Window> X11WindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-  ::Window root;
-  ::Window child;
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+struct XPointer {
   int rootX = 0;
   int rootY = 0;
   int windowX = 0;
   int windowY = 0;
   unsigned int buttons = 0;
-  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
-                     &buttons))
+  ::Window root = 0;
+};
+
+std::optional<XPointer> QueryPointer(const X11Window& x11) {
+  XPointer state;
+  ::Window child;
+  if (!XQueryPointer(x11.display, x11.window, &state.root, &child, &state.rootX, &state.rootY, &state.windowX,
+                     &state.windowY, &state.buttons))
     return std::nullopt;
-  return POINT{rootX, rootY};
-#else
-  (void)window;
-  return std::nullopt;
-#endif
+  return state;
 }
+
+}  // namespace
+
+std::optional<POINT> PointerOnScreenNow(SDL_Window* window) {
+  const auto x11 = X11WindowOf(window);
+  if (!x11) return std::nullopt;
+  const auto state = QueryPointer(*x11);
+  if (!state) return std::nullopt;
+  return POINT{state->rootX, state->rootY};
+}
+
+std::optional<PointerState> PointerStateNow(SDL_Window* window) {
+  const auto x11 = X11WindowOf(window);
+  if (!x11) return std::nullopt;
+  // A round trip: the server sends every event before its reply.
+  const auto state = QueryPointer(*x11);
+  if (!state) return std::nullopt;
+  return PointerState{POINT{state->rootX, state->rootY}, (state->buttons & Button1Mask) != 0};
+}
+
+void GrabPointer(SDL_Window* window) {
+  const auto x11 = X11WindowOf(window);
+  if (!x11) return;
+  XGrabPointer(x11->display, x11->window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+               GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  XFlush(x11->display);
+}
+
+void DeliverLostLeftRelease(SDL_Window* window) {
+  const auto x11 = X11WindowOf(window);
+  if (!x11) return;
+  const auto state = QueryPointer(*x11);
+  if (!state) return;
+  XUngrabPointer(x11->display, CurrentTime);
+  XEvent event{};
+  event.xbutton.type = ButtonRelease;
+  event.xbutton.display = x11->display;
+  event.xbutton.window = x11->window;
+  event.xbutton.root = state->root;
+  event.xbutton.time = CurrentTime;
+  event.xbutton.x = state->windowX;
+  event.xbutton.y = state->windowY;
+  event.xbutton.x_root = state->rootX;
+  event.xbutton.y_root = state->rootY;
+  event.xbutton.state = state->buttons | Button1Mask;
+  event.xbutton.button = Button1;
+  event.xbutton.same_screen = True;
+  // With no event mask the event goes to the client that made the window: this one.
+  XSendEvent(x11->display, x11->window, False, NoEventMask, &event);
+  XFlush(x11->display);
+}
+
+#else
+
+std::optional<POINT> PointerOnScreenNow(SDL_Window*) { return std::nullopt; }
+std::optional<PointerState> PointerStateNow(SDL_Window*) { return std::nullopt; }
+void GrabPointer(SDL_Window*) {}
+void DeliverLostLeftRelease(SDL_Window*) {}
+
+#endif
 
 }  // namespace sdl_backend
