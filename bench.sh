@@ -6,8 +6,6 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh test  # the desktop benchmark runs the program on an Xvfb, as the tests do
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
-cmake --build build-bench -j"$(nproc)" --target pendulix >/dev/null
 for bench in build-bench/bench/*_bench; do
   "$bench" 2>/dev/null
 done
-bench/window_bench.sh build-bench/pendulix
