@@ -7,5 +7,5 @@ scripts/install-deps.sh test  # the desktop benchmark runs the program on an Xvf
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 for bench in build-bench/bench/*_bench; do
-  "$bench"
+  "$bench" 2>/dev/null
 done

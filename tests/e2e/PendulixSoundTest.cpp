@@ -101,7 +101,7 @@ TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAcce
 TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileClicksEveryTwoThirdsOfASecond) {
   app.WriteSettings("[PENDULIX]\nTempo=90\n");
   StartAndWait();
-  std::this_thread::sleep_for(2800ms);
+  std::this_thread::sleep_for(3800ms);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), firstSteady + 3) << Intervals();

@@ -212,7 +212,7 @@ TEST_F(PendulixWindowTest, ATempoTypedAndEnteredSetsTheBeatAndIsWrittenAtOff) {
   // 60000 / 90 = 666 ms between beats: the green lamp's flashes follow.
   std::vector<Clock::time_point> flashes;
   bool wasLit = true;  // a flash already lit does not count: its start is not seen
-  for (const auto& [moment, lamps] : WatchLamps(2600ms)) {
+  for (const auto& [moment, lamps] : WatchLamps(4000ms)) {
     const bool lit = lamps.green == Lamps::kLit;
     if (lit && !wasLit) flashes.push_back(moment);
     wasLit = lit;

@@ -78,25 +78,25 @@ std::uint32_t Le16(os::ResourceBytes bytes, std::size_t at) {
 }
 
 TEST(SkinImagesTest, EachResourceIsABottomUp24BitDibOfItsSize) {
-  for (const ImageSpec& spec : kImages) {
-    SCOPED_TRACE(spec.name);
-    const os::ResourceBytes bytes = Resource(spec.name);
-    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(spec.resourceBytes));
+  for (const ImageSpec& entry : kImages) {
+    SCOPED_TRACE(entry.name);
+    const os::ResourceBytes bytes = Resource(entry.name);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(entry.resourceBytes));
     EXPECT_EQ(Le32(bytes, 0), 40u);  // header size
-    EXPECT_EQ(Le32(bytes, 4), static_cast<std::uint32_t>(spec.width));
-    EXPECT_EQ(Le32(bytes, 8), static_cast<std::uint32_t>(spec.height));  // positive: bottom-up
+    EXPECT_EQ(Le32(bytes, 4), static_cast<std::uint32_t>(entry.width));
+    EXPECT_EQ(Le32(bytes, 8), static_cast<std::uint32_t>(entry.height));  // positive: bottom-up
     EXPECT_EQ(Le16(bytes, 12), 1u);                                      // planes
     EXPECT_EQ(Le16(bytes, 14), 24u);                                     // bits a pixel
     EXPECT_EQ(Le32(bytes, 16), 0u);                                      // uncompressed
-    EXPECT_EQ(Le32(bytes, 20), static_cast<std::uint32_t>(spec.pixelBytes));
+    EXPECT_EQ(Le32(bytes, 20), static_cast<std::uint32_t>(entry.pixelBytes));
     EXPECT_EQ(Le32(bytes, 24), 2834u);  // 72 dots per inch
     EXPECT_EQ(Le32(bytes, 28), 2834u);
     EXPECT_EQ(Le32(bytes, 32), 0u);  // no colour table
     EXPECT_EQ(Le32(bytes, 36), 0u);
-    EXPECT_EQ(spec.stride * spec.height, spec.pixelBytes);
-    for (int row = 0; row < spec.height; ++row)
-      for (int pad = spec.width * 3; pad < spec.stride; ++pad)
-        ASSERT_EQ(bytes[40 + static_cast<std::size_t>(row * spec.stride + pad)], std::byte{0}) << "row " << row;
+    EXPECT_EQ(entry.stride * entry.height, entry.pixelBytes);
+    for (int row = 0; row < entry.height; ++row)
+      for (int pad = entry.width * 3; pad < entry.stride; ++pad)
+        ASSERT_EQ(bytes[40 + static_cast<std::size_t>(row * entry.stride + pad)], std::byte{0}) << "row " << row;
   }
 }
 
@@ -104,11 +104,11 @@ TEST(SkinImagesTest, BackgroundAlreadyShowsTheRaisedKeysAndUnlitLamps) {
   const os::DibImage background = Image("PENDU");
   for (const char* name : {"PAUSE_UP", "OFF_UP", "GREEN_OFF", "RED_OFF"}) {
     SCOPED_TRACE(name);
-    const ImageSpec& spec = *std::ranges::find_if(kImages, [&](const ImageSpec& s) { return s.name == std::string(name); });
+    const ImageSpec& entry = *std::ranges::find_if(kImages, [&](const ImageSpec& s) { return s.name == std::string(name); });
     const os::DibImage image = Image(name);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
-        ASSERT_EQ(Pixel(image, x, y), Pixel(background, spec.left + x, spec.top + y)) << "at " << x << "," << y;
+        ASSERT_EQ(Pixel(image, x, y), Pixel(background, entry.left + x, entry.top + y)) << "at " << x << "," << y;
   }
 }
 
