@@ -9,17 +9,23 @@
 namespace os {
 namespace {
 
+constexpr std::uint64_t kNsPerMs = 1'000'000u;
+
 class SystemClock final : public Clock {
  public:
-  std::uint64_t NowMs() override { return NowNs() / 1'000'000u; }
+  std::uint64_t NowMs() override { return NowNs() / kNsPerMs; }
 
-  // Sleep(0) gives the processor up until the tick count moves on: a loop that polls the
-  // tick count with Sleep(0) then sees each tick once instead of spinning through it.
+  // A sleep ends when the tick count has moved `milliseconds` past the tick at which it
+  // began (Sleep(0): to the next tick), not `milliseconds` after the call: a loop that sleeps
+  // and reads the tick count then wakes on tick boundaries, and its passes keep to the tick
+  // grid instead of drifting by each wake-up's overshoot.
   void WaitFor(DWORD milliseconds, std::unique_lock<std::mutex>& lock,
                std::condition_variable& changed, const std::function<bool()>& woken) override {
-    const auto wait = milliseconds > 0 ? std::chrono::nanoseconds(std::chrono::milliseconds(milliseconds))
-                                       : std::chrono::nanoseconds(1'000'000u - NowNs() % 1'000'000u);
-    changed.wait_until(lock, std::chrono::steady_clock::now() + wait, woken);
+    const std::uint64_t now = NowNs();
+    const std::uint64_t ticks = milliseconds > 0 ? milliseconds : 1;
+    const std::uint64_t end = (now / kNsPerMs + ticks) * kNsPerMs;
+    // The condition variable waits on the steady clock, which runs beside the boot-time one.
+    changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(end - now), woken);
   }
 
  private:

@@ -11,8 +11,8 @@
 // Milliseconds since the system started, wrapping every 2^32 ms (about 49.7 days).
 DWORD GetTickCount();
 
-// Lets the calling thread sleep for the given time; Sleep(0) lasts until the tick count moves
-// on. On a thread run by os::Thread this is also the point where a pending suspend takes effect.
+// Lets the calling thread sleep until the tick count has moved `milliseconds` past the tick
+// at which the call began; Sleep(0) lasts until it moves on. On a thread run by os::Thread this is also the point where a pending suspend takes effect.
 void Sleep(DWORD milliseconds);
 
 namespace os {

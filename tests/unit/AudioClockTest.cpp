@@ -50,7 +50,29 @@ TEST(AudioClockTest, EvenMomentsGetEvenFramesThoughCallbacksWander) {
     worst = std::max(worst, std::abs(frames[i] - frames[i - 1] - spacing * kRate));
   }
   // Placing each at its callback's buffer would be off by up to 6 ms (288 frames).
-  EXPECT_LT(worst / kRate * 1000, 0.25) << "worst interval error in ms";
+  EXPECT_LT(worst / kRate * 1000, 0.02) << "worst interval error in ms";
+}
+
+// A sound server takes a new stream's first buffers all at once, to fill its own, and only
+// then one at a time as it plays them: the first callbacks come up to 30 ms before the
+// timeline of the rest.
+TEST(AudioClockTest, TheFirstBuffersTakenAtOnceDoNotShiftTheTimeline) {
+  AudioClock clock(kRate);
+  const double period = kFrames / kRate;
+  std::vector<double> frames;
+  double nextMoment = 0.5;
+  for (int buffer = 0; buffer < 1000; ++buffer) {
+    const double now = buffer < 4 ? 100.0 + 0.0001 * buffer : 100.0 + buffer * period;
+    clock.StartBuffer(now, kFrames);
+    while (100.0 + nextMoment <= now) {
+      frames.push_back(clock.FrameAt(100.0 + nextMoment + 0.025));
+      nextMoment += 0.5;
+    }
+  }
+  ASSERT_GT(frames.size(), 15u);
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_NEAR((frames[i] - frames[i - 1]) / kRate * 1000, 500, 0.02) << "interval " << i;
+  }
 }
 
 TEST(AudioClockTest, LocksOntoADeviceOffItsNominalRateWithinSeconds) {

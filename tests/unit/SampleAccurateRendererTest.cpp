@@ -19,6 +19,7 @@ using synth::Synthesizer;
 constexpr int kRate = 48000;
 constexpr BYTE kMajorTick = 37;
 constexpr BYTE kMinorTick = 33;
+constexpr std::int64_t kStaleFrames = kRate / 10;
 
 backends::ShortMessage NoteOn(BYTE note) { return {{0x99, note, 127}, 3}; }
 backends::ShortMessage NoteOff(BYTE note) { return {{0x89, note, 0}, 3}; }
@@ -43,7 +44,7 @@ class SampleAccurateRendererTest : public ::testing::Test {
     std::vector<float> block(2 * static_cast<std::size_t>(synthesizer->BlockFrames()));
     synthesizer->Apply(NoteOn(kMajorTick));
     while (!synthesizer->IsSilent()) synthesizer->RenderBlock(block.data());
-    renderer = std::make_unique<SampleAccurateRenderer>(*synthesizer);
+    renderer = std::make_unique<SampleAccurateRenderer>(*synthesizer, kStaleFrames);
   }
 
   // Renders `frames` more frames of the stream in buffers of the given sizes, in turn.
@@ -131,10 +132,34 @@ TEST_F(SampleAccurateRendererTest, ALateMessageSoundsAtTheFirstFreeFrameAndIsCou
   Render(messages, 20000);
   const auto sounds = Sounds();
   ASSERT_EQ(sounds.size(), 1u);
-  // Whole blocks were rendered up to frame 2048; the note starts there, with its lead.
-  EXPECT_GE(sounds[0].onset, 2048u);
-  EXPECT_LT(sounds[0].onset, 2048u + 32);
+  // Silence went out up to frame 2000; the note starts there, with its lead.
+  EXPECT_GE(sounds[0].onset, 2000u);
+  EXPECT_LT(sounds[0].onset, 2000u + 32);
   EXPECT_EQ(renderer->LateMessages(), 1u);
+}
+
+// Audio held up for a while: of the beats that waited, none is played late in a burst. A note
+// a little late still sounds; one late by more than the stale limit is dropped, and the
+// note-offs of both still apply, so nothing is left sounding.
+TEST_F(SampleAccurateRendererTest, ANoteOnTooLateToBeTheBeatIsDroppedAndItsNoteOffStillApplies) {
+  Messages messages;
+  Render(messages, 20000);
+  messages.Add(20000 - kStaleFrames - 1000, NoteOn(kMajorTick));
+  messages.Add(20000 - kStaleFrames / 2, NoteOn(kMinorTick));
+  messages.Add(20000 - 100, NoteOff(kMajorTick));
+  messages.Add(20000 - 50, NoteOff(kMinorTick));
+  Render(messages, 48000);
+  EXPECT_TRUE(synthesizer->IsSilent()) << "a note was left sounding";
+  EXPECT_EQ(renderer->LateMessages(), 4u);
+  EXPECT_EQ(renderer->DroppedMessages(), 1u);
+  // A minor tick on time, to compare with the one that sounded.
+  AddBeat(messages, 70000, kMinorTick);
+  Render(messages, 30000);
+  const auto sounds = Sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_LT(sounds[0].onset, 20000u + 64);
+  EXPECT_GT(pendulix_tools::Likeness(recording, sounds[0].onset, sounds[1].onset, kRate / 50), 0.99)
+      << "what sounded late is not the minor tick";
 }
 
 TEST_F(SampleAccurateRendererTest, WhileANoteRingsTheNextStartsAtTheNearestBlockBoundary) {

@@ -1,10 +1,8 @@
 #include "backends/synth/BuiltInSynth.h"
 
 #include <SDL2/SDL.h>
-#include <alsa/asoundlib.h>
-#include <pthread.h>
-#include <sched.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -13,6 +11,7 @@
 #include <mutex>
 
 #include "backends/synth/AudioClock.h"
+#include "backends/synth/AudioOutput.h"
 #include "backends/synth/MessageQueue.h"
 #include "backends/synth/SampleAccurateRenderer.h"
 #include "backends/synth/SoundFontSearch.h"
@@ -25,12 +24,20 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 48000;
-constexpr int kBufferFrames = 480;  // 10 ms
+// About 21 ms: the sound server is asked for that much at a time, which keeps the audio
+// thread's wake-ups few, and a note sounds that much (and a little) after it was sent.
+constexpr int kBufferFrames = 1024;
 constexpr int kChannels = 2;
-// Above the beat thread's, so that the audio thread is never kept waiting by it.
-constexpr int kAudioPriority = 12;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
+// A note-on this late is no longer the beat it was sent for: it is dropped, not played.
+constexpr double kStaleSeconds = 0.1;
+// Beyond the buffer's length, what a message's latency keeps for the callbacks' wander and
+// for the synthesizer's block that may be rendered ahead.
+constexpr double kLatencyMargin = 0.002;
+// A message that still came late raises the latency by its lateness and this, up to a limit.
+constexpr double kLatencyStep = 0.001;
+constexpr double kLargestLatency = 0.25;
 
 double Seconds(SteadyClock::time_point moment) {
   return std::chrono::duration<double>(moment.time_since_epoch()).count();
@@ -41,12 +48,17 @@ struct TimedMessage {
   backends::ShortMessage message;
 };
 
+bool IsNoteOff(const backends::ShortMessage& message) {
+  return message.Kind() == 0x80 || (message.Kind() == 0x90 && message.Data2() == 0);
+}
+
 std::mutex settingsMutex;
 std::string soundFontFolder = kSystemSoundFontFolder;
 BufferObserver bufferObserver;
 
 std::atomic<bool> mapperOpen{false};
 std::atomic<std::uint64_t> lateMessages{0};
+std::atomic<std::uint64_t> droppedMessages{0};
 std::atomic<double> messageLatency{0};
 
 void Complain(const char* format, ...) {
@@ -57,9 +69,6 @@ void Complain(const char* format, ...) {
   va_end(arguments);
   std::fputs(" The beat goes on without sound.\n", stderr);
 }
-
-// ALSA prints every failed probe on a machine without a sound card; our one line says it all.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 class BuiltInSynth final : public os::MidiConnection {
  public:
@@ -91,22 +100,26 @@ class BuiltInSynth final : public os::MidiConnection {
     ScheduledMessage next_{};
   };
 
-  static void AudioCallback(void* self, Uint8* stream, int length);
   void Fill(std::int16_t* samples, int frames);
+  void ApplyRefusedNoteOffs();
 
   bool holdsMapper_ = true;  // made only by an open that found the mapper free
-  SDL_AudioDeviceID device_ = 0;
-  bool audioStarted_ = false;  // this open initialised SDL's audio subsystem
   int sampleRate_ = 0;
+  // The audio thread's alone once the output runs.
   double latency_ = 0;
   std::unique_ptr<Synthesizer> synthesizer_;
   std::unique_ptr<SampleAccurateRenderer> renderer_;
   std::unique_ptr<AudioClock> clock_;
-  bool priorityRaised_ = false;  // audio thread only
+  std::uint64_t lateSeen_ = 0;
   BufferObserver observer_;
+  std::unique_ptr<AudioOutput> output_;
   // Senders take turns here; the audio thread never does.
   std::mutex sendMutex_;
   MessageQueue<TimedMessage, kQueueCapacity> queue_;
+  // Note-offs that found the queue full: the audio thread applies them once it has caught
+  // up, so that no note is left sounding.
+  std::array<std::atomic<bool>, 16 * 128> refusedNoteOffs_{};
+  std::atomic<bool> anyRefusedNoteOff_{false};
 };
 
 os::MidiOpenResult BuiltInSynth::Open() {
@@ -133,49 +146,38 @@ os::MidiOpenResult BuiltInSynth::Open() {
     return {MMSYSERR_NODRIVER, nullptr};
   }
 
-  snd_lib_error_set_handler(&IgnoreAlsaError);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    snd_lib_error_set_handler(nullptr);
-    Complain("the built-in synthesizer found no audio output (%s).", SDL_GetError());
-    return {MMSYSERR_NOTENABLED, nullptr};
-  }
-  synth->audioStarted_ = true;
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Pendulix");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Beat");
-  SDL_AudioSpec wanted{};
-  wanted.freq = kSampleRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = kChannels;
-  wanted.samples = kBufferFrames;
-  wanted.callback = &BuiltInSynth::AudioCallback;
-  wanted.userdata = synth.get();
-  SDL_AudioSpec obtained{};
-  // The device starts paused: the callback runs only once everything below is in place.
-  synth->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  snd_lib_error_set_handler(nullptr);
-  if (synth->device_ == 0) {
-    Complain("the built-in synthesizer found no audio output (%s).", SDL_GetError());
+  BuiltInSynth* self = synth.get();
+  std::string problem;
+  synth->output_ = AudioOutput::Open(
+      kSampleRate, kBufferFrames, [self](std::int16_t* samples, int frames) { self->Fill(samples, frames); },
+      problem);
+  if (!synth->output_) {
+    Complain("the built-in synthesizer found no audio output (%s).", problem.c_str());
     return {MMSYSERR_NOTENABLED, nullptr};
   }
-  synth->sampleRate_ = obtained.freq;
-  if (obtained.freq != kSampleRate) {
+  const AudioOutput::Format format = synth->output_->format();
+  synth->sampleRate_ = format.sampleRate;
+  if (format.sampleRate != kSampleRate) {
     // The device plays at a rate of its own: rendering at that rate spares a conversion.
-    synth->synthesizer_ = Synthesizer::Create(soundFont, obtained.freq);
+    synth->synthesizer_ = Synthesizer::Create(soundFont, format.sampleRate);
     if (!synth->synthesizer_) {
       Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
       return {MMSYSERR_NODRIVER, nullptr};
     }
   }
-  synth->renderer_ = std::make_unique<SampleAccurateRenderer>(*synth->synthesizer_);
-  synth->clock_ = std::make_unique<AudioClock>(obtained.freq);
-  // A message that arrives just after a callback still lands after the buffer that callback
-  // filled, with a buffer's length to spare for the callbacks' wander.
-  const double bufferSeconds = static_cast<double>(obtained.samples) / obtained.freq;
-  synth->latency_ = 2 * bufferSeconds + 0.005;
+  synth->renderer_ = std::make_unique<SampleAccurateRenderer>(
+      *synth->synthesizer_, std::llround(kStaleSeconds * format.sampleRate));
+  synth->clock_ = std::make_unique<AudioClock>(format.sampleRate);
+  // A message sent just after a callback began still lands after the buffer that callback
+  // fills: its latency is a buffer's length and a little.
+  synth->latency_ = static_cast<double>(format.bufferFrames + synth->synthesizer_->BlockFrames()) / format.sampleRate +
+                    kLatencyMargin;
   messageLatency = synth->latency_;
   lateMessages = 0;
-  SDL_PauseAudioDevice(synth->device_, 0);
+  droppedMessages = 0;
+  synth->output_->Start();
   return {MMSYSERR_NOERROR, std::move(synth)};
 }
 
@@ -185,18 +187,15 @@ MMRESULT BuiltInSynth::Send(DWORD packed) {
   std::lock_guard lock(sendMutex_);
   // Stamped under the lock, so that the queue's moments never decrease.
   const TimedMessage item{Seconds(SteadyClock::now()), *message};
-  return queue_.Push(item) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY;
+  if (queue_.Push(item)) return MMSYSERR_NOERROR;
+  if (!IsNoteOff(*message)) return MIDIERR_NOTREADY;
+  refusedNoteOffs_[message->Channel() * 128u + message->Data1()].store(true, std::memory_order_relaxed);
+  anyRefusedNoteOff_.store(true, std::memory_order_release);
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT BuiltInSynth::Close() {
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);  // returns once the callback has run for the last time
-    device_ = 0;
-  }
-  if (audioStarted_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted_ = false;
-  }
+  output_.reset();  // returns once the callback has run for the last time
   renderer_.reset();
   synthesizer_.reset();
   if (holdsMapper_) {
@@ -206,26 +205,31 @@ MMRESULT BuiltInSynth::Close() {
   return MMSYSERR_NOERROR;
 }
 
-void BuiltInSynth::AudioCallback(void* self, Uint8* stream, int length) {
-  static_cast<BuiltInSynth*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
-                                         length / static_cast<int>(kChannels * sizeof(std::int16_t)));
-}
-
 void BuiltInSynth::Fill(std::int16_t* samples, int frames) {
   const SteadyClock::time_point began = SteadyClock::now();
-  if (!priorityRaised_) {
-    // Real-time scheduling, as the beat thread has, where the system grants it: a callback
-    // that waits behind other programs sounds its notes late.
-    sched_param param{};
-    param.sched_priority = kAudioPriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    priorityRaised_ = true;
-  }
   clock_->StartBuffer(Seconds(began), frames);
   QueuedMessages messages(queue_, *clock_, latency_);
   renderer_->Render(samples, frames, messages);
-  lateMessages.store(renderer_->LateMessages(), std::memory_order_relaxed);
+  if (renderer_->LateMessages() != lateSeen_) {
+    // The callbacks come earlier than the latency allows for: keep more.
+    lateSeen_ = renderer_->LateMessages();
+    const double lateness = static_cast<double>(renderer_->LastLateness()) / sampleRate_;
+    if (lateness <= kStaleSeconds) latency_ = std::min(latency_ + lateness + kLatencyStep, kLargestLatency);
+    lateMessages.store(lateSeen_, std::memory_order_relaxed);
+    droppedMessages.store(renderer_->DroppedMessages(), std::memory_order_relaxed);
+    messageLatency.store(latency_, std::memory_order_relaxed);
+  }
+  if (anyRefusedNoteOff_.load(std::memory_order_acquire) && !queue_.Front()) ApplyRefusedNoteOffs();
   if (observer_) observer_(samples, frames, kChannels, sampleRate_, began);
+}
+
+void BuiltInSynth::ApplyRefusedNoteOffs() {
+  anyRefusedNoteOff_.store(false, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < refusedNoteOffs_.size(); ++i) {
+    if (!refusedNoteOffs_[i].exchange(false, std::memory_order_relaxed)) continue;
+    const auto channel = static_cast<BYTE>(i / 128), note = static_cast<BYTE>(i % 128);
+    if (const auto noteOff = backends::DecodeShortMessage(0x80u | channel | note << 8)) synthesizer_->Apply(*noteOff);
+  }
 }
 
 }  // namespace
@@ -241,6 +245,8 @@ void SetBufferObserver(BufferObserver observer) {
 }
 
 std::uint64_t LateMessages() { return lateMessages.load(std::memory_order_relaxed); }
+
+std::uint64_t DroppedMessages() { return droppedMessages.load(std::memory_order_relaxed); }
 
 double MessageLatency() { return messageLatency.load(std::memory_order_relaxed); }
 

@@ -28,9 +28,11 @@ void SetBufferObserver(BufferObserver observer);
 
 // Messages of the open (or last) synthesizer that arrived too late to sound at their frame.
 std::uint64_t LateMessages();
+// Of those, the note-ons so late that they were dropped.
+std::uint64_t DroppedMessages();
 
 // The latency added to each message's moment of arrival, in seconds, for the open (or last)
-// synthesizer.
+// synthesizer; a message that still came late raises it.
 double MessageLatency();
 
 }  // namespace synth

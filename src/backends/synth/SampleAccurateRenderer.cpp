@@ -13,11 +13,14 @@ constexpr int kLargestPiece = 4096;
 std::int16_t ToSample(float value) {
   return static_cast<std::int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
 }
+
+bool IsNoteOn(const backends::ShortMessage& message) { return message.Kind() == 0x90 && message.Data2() > 0; }
 }  // namespace
 
-SampleAccurateRenderer::SampleAccurateRenderer(Synthesizer& synthesizer)
+SampleAccurateRenderer::SampleAccurateRenderer(Synthesizer& synthesizer, std::int64_t staleFrames)
     : synthesizer_(synthesizer),
       blockFrames_(synthesizer.BlockFrames()),
+      staleFrames_(staleFrames),
       pending_(static_cast<std::size_t>(kLargestPiece + 2 * blockFrames_) * kChannels) {}
 
 void SampleAccurateRenderer::Render(std::int16_t* interleaved, int frames,
@@ -42,10 +45,25 @@ void SampleAccurateRenderer::FillPending(int frames, MessageSource& messages) {
     const std::int64_t blockStart = outputFrame_ + pendingFrames_;
     const ScheduledMessage* next = messages.Next();
     if (!next || next->frame >= blockStart + blockFrames_) {
-      RenderBlock();
+      if (!synthesizer_.IsSilent()) {
+        RenderBlock();
+      } else {
+        // Nothing sounds until the next message: silence up to it, or to the end.
+        std::int64_t silence = frames - pendingFrames_;
+        if (next) silence = std::min(silence, next->frame - blockStart);
+        AppendSilence(static_cast<int>(silence));
+      }
       continue;
     }
-    if (next->frame < firstFreeFrame) ++lateMessages_;
+    if (next->frame < firstFreeFrame) {
+      ++lateMessages_;
+      lastLateness_ = firstFreeFrame - next->frame;
+      if (lastLateness_ > staleFrames_ && IsNoteOn(next->message)) {
+        ++droppedMessages_;
+        messages.Consume();
+        continue;
+      }
+    }
     const std::int64_t ahead = next->frame - blockStart;
     if (ahead > 0) {
       if (synthesizer_.IsSilent()) {

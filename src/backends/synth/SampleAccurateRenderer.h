@@ -4,7 +4,12 @@
 // FluidSynth starts a note only at the boundary of one of its blocks. While no voice sounds,
 // its output is silence, so the renderer may hold it back by inserting silence until a block
 // boundary falls exactly on the frame of the next message; while voices sound, a message
-// goes to the nearest block boundary instead.
+// goes to the nearest block boundary instead. Silence costs nothing: while no voice sounds,
+// the synthesizer is not run at all.
+//
+// A message whose audio has gone out already sounds at the first frame still free, unless it
+// is a note-on so late that it would no longer be heard as the beat it was sent for (audio
+// held up for a while): that one is dropped, and its note-off, which comes later, is harmless.
 #pragma once
 
 #include <cstdint>
@@ -31,17 +36,20 @@ class MessageSource {
 
 class SampleAccurateRenderer {
  public:
-  explicit SampleAccurateRenderer(Synthesizer& synthesizer);
+  // Note-ons more than `staleFrames` late are dropped.
+  SampleAccurateRenderer(Synthesizer& synthesizer, std::int64_t staleFrames);
 
   // Fills `frames` interleaved stereo frames, the next ones of the stream, applying every
   // message whose frame comes before the end of what the synthesizer renders for them.
   void Render(std::int16_t* interleaved, int frames, MessageSource& messages);
 
-  // The stream frame with which the next Render begins.
-  std::int64_t NextFrame() const { return outputFrame_; }
   // Messages that came after the audio for their frame had been rendered; they sounded at
-  // the first frame still free.
+  // the first frame still free, or were dropped.
   std::uint64_t LateMessages() const { return lateMessages_; }
+  // The late note-ons that were dropped.
+  std::uint64_t DroppedMessages() const { return droppedMessages_; }
+  // How many frames late the latest late message was.
+  std::int64_t LastLateness() const { return lastLateness_; }
 
  private:
   void FillPending(int frames, MessageSource& messages);
@@ -50,11 +58,14 @@ class SampleAccurateRenderer {
 
   Synthesizer& synthesizer_;
   const int blockFrames_;
+  const std::int64_t staleFrames_;
   // Rendered stereo frames not yet handed out, interleaved, the first at outputFrame_.
   std::vector<float> pending_;
   int pendingFrames_ = 0;
   std::int64_t outputFrame_ = 0;
   std::uint64_t lateMessages_ = 0;
+  std::uint64_t droppedMessages_ = 0;
+  std::int64_t lastLateness_ = 0;
 };
 
 }  // namespace synth

@@ -20,8 +20,9 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
   // Dry clicks: no reverb or chorus tail blurs the onsets or keeps the output from silence.
   fluid_settings_setint(settings, "synth.reverb.active", 0);
   fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // Only the samples of the presets in use are read into memory.
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  // The whole soundfont is read at once. FluidSynth before 2.4.4 can read past the end of a
+  // sample that it loaded on demand, and that plays as a burst of noise after a note.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
   // One thread at a time calls in, so FluidSynth's own lock is not needed.
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
   fluid_synth_t* synth = new_fluid_synth(settings);
