@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
-  libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core timgm6mb-soundfont)
 if [[ "${1:-}" == "test" ]]; then
-  packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils)
+  packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils)
 fi
 
 missing=()

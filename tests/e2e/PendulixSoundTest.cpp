@@ -1,39 +1,51 @@
-// What the real Pendulix executable plays, recorded by SDL's disk audio driver (48 kHz, 16-bit
-// stereo, in real time) while it runs under an Xvfb of its own: the clicks are found in the
-// recording and told apart by their waveform.
+// What the real Pendulix executable plays, as a user hears it: through a sound server (a
+// private PulseAudio of the test's own, which the program finds as it would a desktop's),
+// recorded from the server's output while the program runs under an Xvfb of its own. The
+// clicks are found in the recording and told apart by their waveform.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "AudioRecording.h"
 #include "support/PendulixApp.h"
+#include "support/SoundServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using e2e::PendulixApp;
+using e2e::SoundServer;
 using e2e::XvfbDesktop;
 using Lamp = e2e::PendulixApp::Lamp;
 
 constexpr auto kPatience = 10s;
 constexpr int kOffX = 104, kButtonY = 80;
+constexpr int kRate = SoundServer::kSampleRate;
 // The first 20 ms of two clicks of the same note are nearly the same waveform.
-constexpr std::size_t kComparedFrames = 960;
+constexpr std::size_t kComparedFrames = kRate / 50;
 constexpr double kSameNote = 0.95;
+// Room for a busy machine: the beat itself keeps to the millisecond.
+constexpr double kIntervalSlackMs = 20;
 
 class PendulixSoundTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(desktop.Running()) << "Xvfb did not start"; }
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    ASSERT_TRUE(server.Running()) << "the sound server did not start";
+    StartRecording();
+  }
+
+  void StartRecording() {
+    recorder = server.Record(app.FilePath("heard-" + std::to_string(++recordings) + ".raw"));
+    // A sink that nobody listened to closely renders its next two seconds ahead: what
+    // plays before then never reaches the recorder.
+    std::this_thread::sleep_for(3s);
+  }
 
   void StartAndWait() {
-    const auto started = std::chrono::steady_clock::now();
-    app.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", app.FilePath("audio.raw")}});
+    app.Start(server.Environment());
     ASSERT_TRUE(app.WaitForWindow(kPatience)) << "no window; the program said: " << app.Process().Errors();
-    windowShownAfter = std::chrono::steady_clock::now() - started;
   }
 
   void Off() {
@@ -43,26 +55,21 @@ class PendulixSoundTest : public ::testing::Test {
     EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
   }
 
-  // The clicks in the recording: each sound after at least 50 ms of silence.
+  // The clicks in what was recorded since the last StartRecording.
   void Listen() {
-    recording = pendulix_tools::ReadRawRecording(app.FilePath("audio.raw"), 48000, 2);
-    clicks = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
+    recorder.reset();  // ends the recorder
+    recording = pendulix_tools::ReadRawRecording(app.FilePath("heard-" + std::to_string(recordings) + ".raw"), kRate,
+                                                 SoundServer::kChannels);
+    clicks.clear();
+    for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) clicks.push_back(sound.onset);
     RecordProperty("intervals_ms", Intervals());
-    // Until its window is up the main thread answers no lamp message, and the beat thread
-    // waits in its first ones, as it is meant to: the beat is steady from then on. The file
-    // begins when the sound device opens, after the start, so a click this far into it came
-    // after the window.
-    const double shownFrame = std::chrono::duration<double>(windowShownAfter).count() * recording.sampleRate;
-    firstSteady = 0;
-    while (firstSteady < clicks.size() && static_cast<double>(clicks[firstSteady].onset) < shownFrame) ++firstSteady;
-    RecordProperty("first_steady_click", static_cast<int>(firstSteady));
   }
 
   double MillisecondsApart(std::size_t first, std::size_t second) const {
-    return recording.Seconds(clicks[second].onset - clicks[first].onset) * 1000;
+    return recording.Seconds(clicks[second] - clicks[first]) * 1000;
   }
   bool SameNote(std::size_t first, std::size_t second) const {
-    return pendulix_tools::Likeness(recording, clicks[first].onset, clicks[second].onset, kComparedFrames) > kSameNote;
+    return pendulix_tools::Likeness(recording, clicks[first], clicks[second], kComparedFrames) > kSameNote;
   }
   // Which clicks sound like the first one, the accented first beat of a bar.
   std::string Accents() const {
@@ -72,40 +79,50 @@ class PendulixSoundTest : public ::testing::Test {
   }
   std::string Intervals() const {
     std::string text;
-    for (std::size_t i = 1; i < clicks.size(); ++i) text += std::to_string(static_cast<int>(MillisecondsApart(i - 1, i))) + " ";
+    for (std::size_t i = 1; i < clicks.size(); ++i) text += std::to_string(MillisecondsApart(i - 1, i)).substr(0, 7) + " ";
     return text;
+  }
+  // The first beat sounds as the beat thread starts, and its lamp message waits for the
+  // window: the beat is steady from the second one on.
+  void ExpectEvenIntervals(double milliseconds, std::size_t except = 0) const {
+    for (std::size_t i = 2; i < clicks.size(); ++i) {
+      if (i == except) continue;
+      EXPECT_NEAR(MillisecondsApart(i - 1, i), milliseconds, kIntervalSlackMs) << Intervals();
+    }
   }
 
   XvfbDesktop desktop;
+  SoundServer server;
   PendulixApp app{desktop, E2E_PENDULIX};
-  std::chrono::steady_clock::duration windowShownAfter{};
+  std::unique_ptr<e2e::ChildProcess> recorder;
+  int recordings = 0;
   pendulix_tools::Recording recording;
-  std::vector<pendulix_tools::Sound> clicks;
-  std::size_t firstSteady = 0;  // the first click after the window was shown
+  std::vector<std::size_t> clicks;
 };
 
-// SDL's disk driver takes each buffer a little late, so the file runs a few percent slow
-// against the real clock; the bounds leave room for that and for a busy machine.
-TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccented) {
+// The beat loop sounds a beat 501 ms after the last at tempo 120: it wakes on the tick after
+// the 500th has passed.
+TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccentedAndNothingElse) {
   StartAndWait();
-  std::this_thread::sleep_for(2800ms);
+  std::this_thread::sleep_for(3s);
   Off();
   Listen();
-  ASSERT_GE(clicks.size(), std::max<std::size_t>(5, firstSteady + 4)) << Intervals();
-  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 60) << Intervals();
+  ASSERT_GE(clicks.size(), 6u) << Intervals();
+  ExpectEvenIntervals(501);
   const std::string pattern = Accents();
   for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(pattern[i], i % 4 == 0 ? 'A' : '-') << pattern;
   EXPECT_TRUE(SameNote(1, 2) && SameNote(1, 3)) << "the other beats differ";
+  EXPECT_EQ(pendulix_tools::CountBursts(recording, clicks, kRate / 50), 0) << "a sound out of turn after a click";
 }
 
 TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileClicksEveryTwoThirdsOfASecond) {
   app.WriteSettings("[PENDULIX]\nTempo=90\n");
   StartAndWait();
-  std::this_thread::sleep_for(3800ms);
+  std::this_thread::sleep_for(3s);
   Off();
   Listen();
-  ASSERT_GE(clicks.size(), firstSteady + 3) << Intervals();
-  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i) EXPECT_NEAR(MillisecondsApart(i - 1, i), 666, 70) << Intervals();
+  ASSERT_GE(clicks.size(), 4u) << Intervals();
+  ExpectEvenIntervals(667);
 }
 
 TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
@@ -124,8 +141,7 @@ TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
   for (std::size_t i = 1; i < clicks.size(); ++i)
     if (MillisecondsApart(i - 1, i) > MillisecondsApart(gap - 1, gap)) gap = i;
   EXPECT_GT(MillisecondsApart(gap - 1, gap), 1300) << "no silence for the pause: " << Intervals();
-  for (std::size_t i = firstSteady + 1; i < clicks.size(); ++i)
-    if (i != gap) EXPECT_NEAR(MillisecondsApart(i - 1, i), 500, 60) << Intervals();
+  ExpectEvenIntervals(501, gap);
   // The third beat of the bar follows the pause: the bar was not begun again.
   EXPECT_EQ(gap % 4, 2u) << Intervals();
   const std::string pattern = Accents();
@@ -135,12 +151,36 @@ TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
 TEST_F(PendulixSoundTest, ADeviceNumberThatNamesNoDeviceGivesSilenceWhileTheLampsFlash) {
   app.WriteSettings("[MIDI]\nDevice=57\n");
   StartAndWait();
-  EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 2s)) << "the lamps do not flash";
-  EXPECT_TRUE(app.WaitUntilLit(Lamp::Red, 3s)) << "the lamps do not flash";
+  EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the lamps do not flash";
+  EXPECT_TRUE(app.WaitUntilLit(Lamp::Red, 5s)) << "the lamps do not flash";
   Off();
   Listen();
   EXPECT_TRUE(clicks.empty()) << clicks.size() << " sounds";
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "MIDI", "Device"), "57") << app.Settings();
+}
+
+// A desktop that restarts its audio service, or switches its output, takes the program's
+// stream away: the clicks come back by themselves, in time with the beat, while the program
+// goes on.
+TEST_F(PendulixSoundTest, TheClicksComeBackWithinSecondsAfterTheSoundServerRestarts) {
+  StartAndWait();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(server.Restart()) << "the sound server did not start again";
+  const auto restarted = std::chrono::steady_clock::now();
+  StartRecording();
+  std::this_thread::sleep_for(5s);
+  Off();
+  const double recordedAfterRestartMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - restarted).count();
+  Listen();
+  ASSERT_GE(clicks.size(), 3u) << "the clicks did not come back: " << app.Process().Errors();
+  // The recording ends as the program does: how long before its end the first click came
+  // tells how soon after the restart it did.
+  const double firstClickAfterRestartMs = recordedAfterRestartMs - recording.Seconds(recording.Frames() - clicks[0]) * 1000;
+  EXPECT_LT(firstClickAfterRestartMs, 3000) << Intervals();
+  ExpectEvenIntervals(501);
+  EXPECT_NE(app.Process().Errors().find("sound output was lost"), std::string::npos) << app.Process().Errors();
+  EXPECT_NE(app.Process().Errors().find("sound output is back"), std::string::npos) << app.Process().Errors();
 }
 
 }  // namespace

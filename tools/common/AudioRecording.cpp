@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace pendulix_tools {
 
@@ -49,6 +50,55 @@ std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::si
     quiet = 0;
   }
   return sounds;
+}
+
+std::vector<double> FindOnsets(const Recording& recording, double fraction, std::size_t quietFrames,
+                               std::size_t refractoryFrames) {
+  int peak = 0;
+  for (std::size_t frame = 0; frame < recording.Frames(); ++frame) peak = std::max(peak, recording.Magnitude(frame));
+  std::vector<double> onsets;
+  if (peak == 0) return onsets;
+  const double threshold = fraction * peak;
+  std::size_t quiet = quietFrames;  // the start of the recording counts as quiet
+  std::optional<std::size_t> lastOnset;
+  for (std::size_t frame = 0; frame < recording.Frames(); ++frame) {
+    const int magnitude = recording.Magnitude(frame);
+    if (magnitude < threshold) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= quietFrames && (!lastOnset || frame - *lastOnset >= refractoryFrames)) {
+      const double before = frame > 0 ? recording.Magnitude(frame - 1) : 0;
+      const double crossing = magnitude > before ? (threshold - before) / (magnitude - before) : 1;
+      onsets.push_back(static_cast<double>(frame) - 1 + crossing);
+      lastOnset = frame;
+    }
+    quiet = 0;
+  }
+  return onsets;
+}
+
+int CountBursts(const Recording& recording, const std::vector<std::size_t>& onsets, std::size_t quietFrames) {
+  int bursts = 0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    const std::size_t end = i + 1 < onsets.size() ? onsets[i + 1] : recording.Frames();
+    int peak = 0;
+    std::size_t frame = onsets[i];
+    std::size_t quiet = 0;
+    bool diedAway = false;
+    for (; frame < end; ++frame) {
+      const int magnitude = recording.Magnitude(frame);
+      if (!diedAway) {
+        peak = std::max(peak, magnitude);
+        quiet = 100 * magnitude < peak ? quiet + 1 : 0;
+        diedAway = quiet >= quietFrames;
+      } else if (10 * magnitude > peak) {
+        ++bursts;
+        break;
+      }
+    }
+  }
+  return bursts;
 }
 
 namespace {

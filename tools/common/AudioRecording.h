@@ -34,6 +34,18 @@ struct Sound {
 // `threshold` (or the start of the recording).
 std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::size_t silenceFrames);
 
+// Where each click begins, to a fraction of a frame: the moment the larger magnitude of the
+// channels first crosses `fraction` of the recording's peak, after at least `quietFrames`
+// below it and `refractoryFrames` after the previous click (a click's own ringing may cross
+// again). The crossing is interpolated between the frames on either side.
+std::vector<double> FindOnsets(const Recording& recording, double fraction, std::size_t quietFrames,
+                               std::size_t refractoryFrames);
+
+// The clicks after which something loud sounds again out of turn: once a click has died
+// away (below 1 % of its peak for `quietFrames`), anything above 10 % of that peak before
+// the next onset counts as a burst. `onsets` are the clicks' first frames.
+int CountBursts(const Recording& recording, const std::vector<std::size_t>& onsets, std::size_t quietFrames);
+
 // How alike the sounds starting at two frames are: the normalised correlation of their first
 // `frames` frames, 1 for the same waveform, near 0 for unrelated ones. Where a sound's onset
 // was found by a threshold, its true start may lie a few frames earlier: the best alignment

@@ -42,6 +42,14 @@ void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const o
   } else {
     Place(shown, bounds);
   }
+  if (shown.mapped) {
+    // Pixels the window system shows already are not sent again: a redraw that changed
+    // nothing (a lamp drawn as it was) costs the window system nothing.
+    const std::optional<SDL_Rect> changed = ChangedArea(shown.picture, picture);
+    shown.picture = picture;
+    if (changed) CopyToScreen(shown, *changed);
+    return;
+  }
   shown.picture = picture;
   CopyToScreen(shown);
   if (!shown.mapped) {
@@ -72,16 +80,46 @@ void WindowTable::Place(Shown& shown, const RECT& bounds) {
 }
 
 void WindowTable::CopyToScreen(Shown& shown) {
+  CopyToScreen(shown, SDL_Rect{0, 0, shown.picture.width, shown.picture.height});
+}
+
+void WindowTable::CopyToScreen(Shown& shown, const SDL_Rect& area) {
   SDL_Surface* surface = SDL_GetWindowSurface(shown.sdl);
   if (!surface || shown.picture.pixels.empty()) return;
   // Right after a resize the surface may still have the old size: copy what both cover.
-  const int width = std::min(surface->w, shown.picture.width);
-  const int height = std::min(surface->h, shown.picture.height);
+  SDL_Rect copied = area;
+  copied.w = std::min(copied.x + copied.w, std::min(surface->w, shown.picture.width)) - copied.x;
+  copied.h = std::min(copied.y + copied.h, std::min(surface->h, shown.picture.height)) - copied.y;
+  if (copied.w <= 0 || copied.h <= 0) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, shown.picture.pixels.data(), shown.picture.width * 4,
-                    surface->format->format, surface->pixels, surface->pitch);
+  const int bytesPerPixel = surface->format->BytesPerPixel;
+  SDL_ConvertPixels(copied.w, copied.h, SDL_PIXELFORMAT_RGB888,
+                    shown.picture.pixels.data() + static_cast<std::size_t>(copied.y) * shown.picture.width + copied.x,
+                    shown.picture.width * 4, surface->format->format,
+                    static_cast<Uint8*>(surface->pixels) + copied.y * surface->pitch + copied.x * bytesPerPixel,
+                    surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(shown.sdl);
+  SDL_UpdateWindowSurfaceRects(shown.sdl, &copied, 1);
+}
+
+std::optional<SDL_Rect> WindowTable::ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after) {
+  if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size())
+    return SDL_Rect{0, 0, after.width, after.height};
+  int left = after.width, top = after.height, right = -1, bottom = -1;
+  for (int y = 0; y < after.height; ++y) {
+    const std::uint32_t* was = before.pixels.data() + static_cast<std::size_t>(y) * after.width;
+    const std::uint32_t* is = after.pixels.data() + static_cast<std::size_t>(y) * after.width;
+    if (std::equal(is, is + after.width, was)) continue;
+    top = std::min(top, y);
+    bottom = y;
+    for (int x = 0; x < after.width; ++x) {
+      if (is[x] == was[x]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  if (bottom < 0) return std::nullopt;
+  return SDL_Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
 void WindowTable::Forget(HWND window) {

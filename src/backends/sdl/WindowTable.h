@@ -1,6 +1,6 @@
 // The SDL windows that show the top-level windows: one borderless window each, made when the
 // window is first shown, at its screen place and size, with its title and the application
-// icon, and its framebuffer copied in at every presentation.
+// icon, and what changed of its framebuffer copied in at every presentation.
 #pragma once
 
 #include <SDL.h>
@@ -36,7 +36,11 @@ class WindowTable {
 
   void Create(Shown& shown, const RECT& bounds);
   void Place(Shown& shown, const RECT& bounds);
+  // Copies the picture, or an area of it, to the window system.
   static void CopyToScreen(Shown& shown);
+  static void CopyToScreen(Shown& shown, const SDL_Rect& area);
+  // The smallest rectangle that holds every pixel that differs; nullopt when none does.
+  static std::optional<SDL_Rect> ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after);
 
   std::map<std::uintptr_t, Shown> windows_;
 };

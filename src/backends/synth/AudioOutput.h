@@ -1,10 +1,12 @@
-// The system's default audio output, through SDL, for a source that fills every buffer on the
-// audio thread. A sound server may go away under it (restarted, or the desktop switched its
-// output): the output then opens the default device anew, about once a second, on a thread
-// of its own, so that neither the source's producers nor the window ever wait for it.
+// The system's default audio output, for a source that fills every buffer on the audio thread.
+//
+// On a desktop with a PulseAudio or PipeWire sound server the output is a stream of that
+// server, which is asked for requests of a fixed, generous size, so that the audio thread
+// wakes a few dozen times a second; elsewhere, or when SDL_AUDIODRIVER names a driver, it is
+// SDL's audio device. A sound server may go away under it (restarted, or the desktop
+// switched its output): the output then opens anew, about once a second, on a thread of its
+// own, so that neither the source's producers nor the window ever wait for it.
 #pragma once
-
-#include <SDL2/SDL.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,43 +21,53 @@ namespace synth {
 
 class AudioOutput {
  public:
-  // Called on the audio thread for each buffer: 16-bit stereo, interleaved.
+  // Called on the audio thread for each buffer: 16-bit stereo, interleaved. Buffers may
+  // differ in length.
   using Source = std::function<void(std::int16_t* samples, int frames)>;
 
   struct Format {
     int sampleRate = 0;
-    int bufferFrames = 0;
+    int bufferFrames = 0;  // the most the source is asked for at once
   };
 
-  // Opens the default output at `sampleRate` (or the device's own rate, which `format`
-  // then tells) in buffers of `bufferFrames`; null with `problem` set when there is none.
-  // Nothing is called back before Start.
-  static std::unique_ptr<AudioOutput> Open(int sampleRate, int bufferFrames, Source source, std::string& problem);
-  // The source is called from now on, for every buffer of this device and of the ones that
-  // may replace it.
-  void Start();
-  ~AudioOutput();
+  // Opens the default output at `sampleRate` (or the device's own rate, which `format` then
+  // tells); null with `problem` set when there is none. Nothing is called back before Start.
+  static std::unique_ptr<AudioOutput> Open(int sampleRate, Source source, std::string& problem);
+  virtual ~AudioOutput();
 
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   const Format& format() const { return format_; }
 
- private:
-  AudioOutput(Source source) : source_(std::move(source)) {}
+  // The source is called from now on, for every buffer of this output and of the ones that
+  // may replace it.
+  void Start();
 
-  // Opens the default device in the format the first open gave; 0 when it cannot.
-  SDL_AudioDeviceID OpenDevice(int flags, SDL_AudioSpec& obtained, std::string& problem);
-  static void Callback(void* self, Uint8* stream, int length);
-  // The keeper's thread: watches the device and opens it anew once it is lost.
+ protected:
+  AudioOutput(Source source, Format format) : format_(format), source_(std::move(source)) {}
+
+  // For the audio thread: hands the buffer to the source.
+  void Fill(std::int16_t* samples, int frames);
+
+  virtual void StartDevice() = 0;
+  // The output no longer plays: the server or the device went away.
+  virtual bool DeviceLost() = 0;
+  virtual void CloseDevice() = 0;
+  // Opens and starts the output anew; false when it cannot yet.
+  virtual bool ReopenDevice() = 0;
+
+  // Ends the keeper's thread; a derived output calls it first thing in its destructor, before
+  // it closes what the keeper may be using.
+  void StopKeeping();
+
+  Format format_;
+
+ private:
   void Keep();
 
-  Source source_;
-  Format format_;
-  bool audioStarted_ = false;  // this output initialised SDL's audio subsystem
-  SDL_AudioDeviceID device_ = 0;  // the keeper's alone once it runs
+  const Source source_;
   std::atomic<std::thread::id> audioThread_{};  // the thread whose priority was last raised
-
   std::mutex keeperMutex_;
   std::condition_variable keeperWake_;
   bool stopping_ = false;

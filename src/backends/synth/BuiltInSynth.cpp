@@ -24,9 +24,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 48000;
-// About 21 ms: the sound server is asked for that much at a time, which keeps the audio
-// thread's wake-ups few, and a note sounds that much (and a little) after it was sent.
-constexpr int kBufferFrames = 1024;
 constexpr int kChannels = 2;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
@@ -151,8 +148,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
   BuiltInSynth* self = synth.get();
   std::string problem;
   synth->output_ = AudioOutput::Open(
-      kSampleRate, kBufferFrames, [self](std::int16_t* samples, int frames) { self->Fill(samples, frames); },
-      problem);
+      kSampleRate, [self](std::int16_t* samples, int frames) { self->Fill(samples, frames); }, problem);
   if (!synth->output_) {
     Complain("the built-in synthesizer found no audio output (%s).", problem.c_str());
     return {MMSYSERR_NOTENABLED, nullptr};
@@ -171,7 +167,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
       *synth->synthesizer_, std::llround(kStaleSeconds * format.sampleRate));
   synth->clock_ = std::make_unique<AudioClock>(format.sampleRate);
   // A message sent just after a callback began still lands after the buffer that callback
-  // fills: its latency is a buffer's length and a little.
+  // fills: its latency is the longest buffer's length and a little.
   synth->latency_ = static_cast<double>(format.bufferFrames + synth->synthesizer_->BlockFrames()) / format.sampleRate +
                     kLatencyMargin;
   messageLatency = synth->latency_;
