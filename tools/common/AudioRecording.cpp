@@ -80,8 +80,10 @@ std::vector<double> FindOnsets(const Recording& recording, double fraction, std:
 
 int CountBursts(const Recording& recording, const std::vector<std::size_t>& onsets, std::size_t quietFrames) {
   int bursts = 0;
+  // An onset found by a threshold lies a little into its click's rise: the rise is no burst.
+  const std::size_t rise = quietFrames / 4;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
-    const std::size_t end = i + 1 < onsets.size() ? onsets[i + 1] : recording.Frames();
+    const std::size_t end = i + 1 < onsets.size() ? onsets[i + 1] - std::min(rise, onsets[i + 1]) : recording.Frames();
     int peak = 0;
     std::size_t frame = onsets[i];
     std::size_t quiet = 0;

@@ -43,7 +43,8 @@ std::vector<double> FindOnsets(const Recording& recording, double fraction, std:
 
 // The clicks after which something loud sounds again out of turn: once a click has died
 // away (below 1 % of its peak for `quietFrames`), anything above 10 % of that peak before
-// the next onset counts as a burst. `onsets` are the clicks' first frames.
+// the next click's rise counts as a burst. `onsets` are the clicks' first frames, or where
+// they cross a threshold: the last quarter of `quietFrames` before each is its rise.
 int CountBursts(const Recording& recording, const std::vector<std::size_t>& onsets, std::size_t quietFrames);
 
 // How alike the sounds starting at two frames are: the normalised correlation of their first

@@ -1,0 +1,173 @@
+// What a user hears of the real pendulix executable, and what it costs: a minute at tempo 120
+// with the window shown, played through a sound server of its own (a private PulseAudio) and
+// recorded from the server's output, on an Xvfb of its own. For comparison, on the same server
+// and desktop, the cost of a minute of a simple audio-stream metronome from Debian (the peer),
+// when it is installed. Prints `name: value unit` lines.
+//
+//   heard_bench [PENDULIX] [SECONDS]   (the executable of this build, 60 s, by default)
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioRecording.h"
+#include "ProcessStats.h"
+#include "support/PendulixApp.h"
+#include "support/SoundServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::SoundServer;
+
+constexpr auto kPatience = 10s;
+constexpr auto kSettle = 3s;
+constexpr int kTempo = 120;
+constexpr int kRate = SoundServer::kSampleRate;
+constexpr std::size_t kFrameBytes = 2 * SoundServer::kChannels;
+
+// Frames recorded so far: the recorder writes in real time.
+std::size_t RecordedFrames(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::size_t>(size) / kFrameBytes;
+}
+
+struct Cost {
+  double cpuSecondsPerMinute = 0;
+  double wakeupsPerSecond = 0;
+  double residentMegabytes = 0;
+};
+
+Cost Measure(pid_t pid, std::chrono::seconds span) {
+  const auto before = bench::SampleProcess(pid);
+  std::this_thread::sleep_for(span);
+  const auto after = bench::SampleProcess(pid);
+  return {bench::CpuSecondsPerMinute(before, after), bench::WakeupsPerSecond(before, after),
+          bench::ResidentMegabytes(pid)};
+}
+
+struct Heard {
+  std::vector<double> intervals;  // ms
+  int bursts = 0;
+};
+
+Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame) {
+  const auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
+  // A click may ring and cross the threshold again: 150 ms after one, nothing counts as the
+  // next.
+  const auto onsets = pendulix_tools::FindOnsets(recording, 0.3, kRate / 50, kRate * 150 / 1000);
+  Heard heard;
+  std::vector<std::size_t> clicks;
+  std::optional<double> previous;
+  for (double onset : onsets) {
+    if (onset < static_cast<double>(fromFrame) || onset > static_cast<double>(toFrame)) continue;
+    clicks.push_back(static_cast<std::size_t>(onset));
+    if (previous) heard.intervals.push_back((onset - *previous) * 1000 / kRate);
+    previous = onset;
+  }
+  heard.bursts = pendulix_tools::CountBursts(recording, clicks, kRate / 50);
+  return heard;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double value : values) sum += value;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+std::vector<double> DeviationsFromMedian(const std::vector<double>& values) {
+  const double median = pendulix_tools::Percentile(values, 0.5);
+  std::vector<double> deviations;
+  for (double value : values) deviations.push_back(std::abs(value - median));
+  return deviations;
+}
+
+// The peer on the same desktop and server: its own home with its settings, started, set
+// beating with its Start key, measured, and ended.
+std::optional<Cost> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, std::chrono::seconds span) {
+  if (std::system("command -v gtick >/dev/null 2>&1") != 0) return std::nullopt;
+  TempFolder home;
+  WriteFile(home.Path(".gtickrc"),
+            "SampleFilename = <default>\nSoundDevice = <pulseaudio>\nSpeed = " + std::to_string(kTempo) +
+                "\nVolume = 100\nMeter = 4\nAccents = 1000\nVisualTick = 0\n");
+  auto environment = desktop.Environment();
+  for (const auto& [name, value] : server.Environment()) environment[name] = value;
+  environment["HOME"] = home.Path();
+  e2e::ChildProcess peer({"gtick"}, environment, home.Path("out"), home.Path("err"));
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  std::string window;
+  while (window.empty() && std::chrono::steady_clock::now() < end) {
+    window = desktop.Xdotool({"search", "--onlyvisible", "--name", "GTick"});
+    if (!window.empty()) window = window.substr(0, window.find('\n'));
+    std::this_thread::sleep_for(200ms);
+  }
+  if (window.empty()) return std::nullopt;
+  desktop.Xdotool({"windowfocus", "--sync", window, "key", "ctrl+s"});
+  std::this_thread::sleep_for(kSettle);
+  const Cost cost = Measure(peer.Pid(), span);
+  peer.Signal(SIGTERM);
+  peer.WaitForExit(kPatience);
+  return cost;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string executable = argc > 1 ? argv[1] : PENDULIX_EXECUTABLE;
+  const auto span = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 60);
+  e2e::XvfbDesktop desktop;
+  SoundServer server;
+  if (!desktop.Running() || !server.Running()) {
+    std::fprintf(stderr, "no Xvfb or no PulseAudio to measure with\n");
+    return 1;
+  }
+
+  e2e::PendulixApp app(desktop, executable);
+  const std::string recordingPath = app.FilePath("heard.raw");
+  auto recorder = server.Record(recordingPath);
+  // A sink that nobody listened to closely renders its next two seconds ahead.
+  std::this_thread::sleep_for(3s);
+  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(kTempo) + "\nBeats=4\n");
+  app.Start(server.Environment());
+  if (!app.WaitForWindow(kPatience)) {
+    std::fprintf(stderr, "no window: %s\n", app.Process().Errors().c_str());
+    return 1;
+  }
+  std::this_thread::sleep_for(kSettle);
+  const std::size_t fromFrame = RecordedFrames(recordingPath);
+  const Cost cost = Measure(app.Process().Pid(), span);
+  const std::size_t toFrame = RecordedFrames(recordingPath);
+  app.Process().Signal(SIGTERM);
+  app.Process().WaitForExit(kPatience);
+  recorder.reset();
+  const Heard heard = Listen(recordingPath, fromFrame, toFrame);
+  const auto deviations = DeviationsFromMedian(heard.intervals);
+
+  std::printf("heard_intervals: %zu count\n", heard.intervals.size());
+  std::printf("heard_interval_mean_ms: %.3f ms\n", Mean(heard.intervals));
+  std::printf("heard_interval_jitter_p99_ms: %.3f ms\n", pendulix_tools::Percentile(deviations, 0.99));
+  std::printf("heard_interval_max_dev_ms: %.3f ms\n", deviations.empty() ? 0 : *std::max_element(deviations.begin(), deviations.end()));
+  std::printf("heard_bursts: %d count\n", heard.bursts);
+  std::printf("process_cpu_s_per_minute: %.3f s\n", cost.cpuSecondsPerMinute);
+  std::printf("process_wakeups_per_second: %.1f 1/s\n", cost.wakeupsPerSecond);
+  std::printf("rss_mb: %.1f MB\n", cost.residentMegabytes);
+
+  if (const auto peer = MeasurePeer(desktop, server, span)) {
+    std::printf("peer_cpu_s_per_minute: %.3f s\n", peer->cpuSecondsPerMinute);
+    std::printf("peer_rss_mb: %.1f MB\n", peer->residentMegabytes);
+    std::printf("cpu_ratio_to_peer: %.2f ratio\n", cost.cpuSecondsPerMinute / peer->cpuSecondsPerMinute);
+  } else {
+    std::fprintf(stderr, "the peer (gtick) is not installed or did not start: no comparison\n");
+  }
+  return 0;
+}
