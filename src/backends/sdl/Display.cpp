@@ -1,6 +1,10 @@
 #include "backends/sdl/Display.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -71,6 +75,7 @@ std::string Display::Start() {
     return NoDisplayFound();
   }
   wakeEvent_ = SDL_RegisterEvents(1);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();
   screenThread_ = SDL_ThreadID();
   started_ = true;
@@ -86,7 +91,7 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   SDL_Event event;
   int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
   if (translator_.LeftHeld()) timeout = timeout < 0 ? kHeldButtonWaitMs : std::min(timeout, kHeldButtonWaitMs);
-  if (!SDL_WaitEventTimeout(&event, timeout)) return;
+  if (!NextEvent(event, timeout)) return;
   translator_.KeepPointerGrab(event);
   // One piece of input at a time: the window manager sends mouse input to a window by the
   // windows' places and the capture as they stand when the input comes in, so the loop must
@@ -94,6 +99,17 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   while (!Translate(event)) {
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return;
   }
+}
+
+bool Display::NextEvent(SDL_Event& event, int timeout) {
+  if (SDL_PollEvent(&event)) return true;
+  if (!connectionAttached_ && wakeFd_ >= 0 && connection_.Attach(windows_.AnyWindow())) connectionAttached_ = true;
+  if (!connectionAttached_) return SDL_WaitEventTimeout(&event, timeout) != 0;
+  connection_.Wait(wakeFd_, timeout);
+  std::uint64_t wakes;
+  while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
+  }
+  return SDL_PollEvent(&event) != 0;
 }
 
 bool Display::Translate(const SDL_Event& event) {
@@ -107,7 +123,10 @@ bool Display::Translate(const SDL_Event& event) {
 void Display::Wake() {
   // The screen's own thread is not waiting while it adds to its queue.
   if (!started_ || SDL_ThreadID() == screenThread_) return;
-  if (wakePending_.exchange(true)) return;
+  const std::uint64_t one = 1;
+  // It fails only when the counter is full, that is when a wake is pending anyway.
+  if (wakeFd_ >= 0) [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  if (connectionAttached_ || wakePending_.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEvent_;
   if (SDL_PushEvent(&event) != 1) wakePending_ = false;

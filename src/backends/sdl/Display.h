@@ -1,5 +1,8 @@
 // The connection to the display through SDL's video: started on the thread that makes the
-// windows, which alone pumps SDL's events; other threads wake it with an event of our own.
+// windows, which alone pumps SDL's events. Other threads wake it through a descriptor of our
+// own that it waits on beside the X connection (a wake-up that goes through the window
+// system waits for the X server to be scheduled); before there is a window to learn the
+// connection from, and where SDL does not draw through X, with an SDL event of our own.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/sdl/ConnectionWait.h"
 #include "backends/sdl/EventTranslator.h"
 #include "backends/sdl/WindowTable.h"
 #include "os/Types.h"
@@ -32,10 +36,15 @@ class Display {
  private:
   // True when the event became input for the window manager.
   bool Translate(const SDL_Event& event);
+  // The next event, waiting for it up to `timeout` ms (-1: no limit); false when none came.
+  bool NextEvent(SDL_Event& event, int timeout);
 
   std::atomic<bool> started_{false};
   std::atomic<SDL_threadID> screenThread_{0};
   Uint32 wakeEvent_ = 0;
+  int wakeFd_ = -1;
+  ConnectionWait connection_;
+  std::atomic<bool> connectionAttached_{false};
   // A wake event is on its way: more wakes need no more events.
   std::atomic<bool> wakePending_{false};
   WindowTable windows_;

@@ -148,6 +148,12 @@ void WindowTable::Refresh(Uint32 sdlWindowId) {
     if (shown.sdl && shown.mapped && SDL_GetWindowID(shown.sdl) == sdlWindowId) CopyToScreen(shown);
 }
 
+SDL_Window* WindowTable::AnyWindow() const {
+  for (const auto& [handle, shown] : windows_)
+    if (shown.sdl) return shown.sdl;
+  return nullptr;
+}
+
 std::optional<HWND> WindowTable::WindowFor(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return HWND{handle};

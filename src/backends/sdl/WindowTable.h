@@ -22,6 +22,8 @@ class WindowTable {
   void Raise(HWND window);
   // The window system lost what the window showed: it is shown again.
   void Refresh(Uint32 sdlWindowId);
+  // Any of the SDL windows made so far, or null.
+  SDL_Window* AnyWindow() const;
   // The top-level window that the SDL window shows.
   std::optional<HWND> WindowFor(Uint32 sdlWindowId) const;
 

@@ -1,0 +1,37 @@
+// Apart from the rest of the backend: the X11 headers that SDL_syswm.h brings in define names
+// (Display, None, Bool, ...) that would clash with ours.
+#include "backends/sdl/ConnectionWait.h"
+
+#include <SDL_syswm.h>
+#include <poll.h>
+
+namespace sdl_backend {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+bool ConnectionWait::Attach(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  display_ = info.info.x11.display;
+  connectionFd_ = ConnectionNumber(info.info.x11.display);
+  return true;
+}
+
+void ConnectionWait::Wait(int wakeFd, int timeoutMs) {
+  auto* display = static_cast<::Display*>(display_);
+  XFlush(display);
+  // Events that Xlib has read already would not show on the descriptor.
+  if (XPending(display) > 0) return;
+  pollfd waited[2] = {{connectionFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  poll(waited, 2, timeoutMs);
+}
+
+#else
+
+bool ConnectionWait::Attach(SDL_Window*) { return false; }
+void ConnectionWait::Wait(int, int) {}
+
+#endif
+
+}  // namespace sdl_backend

@@ -1,0 +1,27 @@
+// Waiting for the window system's input beside a wake-up from another thread, without a round
+// trip through the window system: the X connection's descriptor and an event descriptor of
+// our own, waited on together. Where SDL does not draw through X, there is no connection to
+// wait on, and SDL's own waiting stays.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdl_backend {
+
+class ConnectionWait {
+ public:
+  // Learns the connection from one of its windows; false where it is not X.
+  bool Attach(SDL_Window* window);
+  bool Attached() const { return display_ != nullptr; }
+
+  // Sends what is buffered for the window system, then, unless input has been read already,
+  // waits until the connection has input, `wakeFd` can be read, or `timeoutMs` passed (-1:
+  // no limit).
+  void Wait(int wakeFd, int timeoutMs);
+
+ private:
+  void* display_ = nullptr;  // the X display, kept opaque: its headers clash with ours
+  int connectionFd_ = -1;
+};
+
+}  // namespace sdl_backend
