@@ -6,7 +6,6 @@
 
 #include "os/Resources.h"
 #include "os/Screen.h"
-#include "os/ScreenBackend.h"
 #include "vcl/FormReader.h"
 #include "vcl/MessageForm.h"
 #include "vcl/TypInfo.h"
@@ -221,7 +220,7 @@ void TApplication::ShowException(const std::exception& E) {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
-  if (const auto answer = os::screen_backend::AnswerMessageBox(Text, Caption)) return *answer;
+  if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
   return ShowMessageForm(Text, Caption);
 }
 
