@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 using namespace os::detail;
 

@@ -10,7 +10,7 @@
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 using namespace os::detail;
 

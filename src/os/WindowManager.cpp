@@ -4,7 +4,7 @@
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 namespace os::detail {
 

@@ -209,7 +209,7 @@ TEST(SkinImagesTest, LampsAreGlassBallsOfTheirColours) {
 }
 
 std::vector<std::uint8_t> ReadCommittedFile(const std::string& name) {
-  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/resources/" + name, std::ios::binary);
+  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/app/resources/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -217,7 +217,7 @@ TEST(SkinImagesTest, CommittedFilesAreWhatTheSkinToolDraws) {
   for (const skin::SkinImage& image : skin::DrawSkinImages()) {
     SCOPED_TRACE(std::string(image.name));
     EXPECT_TRUE(ReadCommittedFile(std::string(image.name) + ".bmp") == skin::EncodeBmpFile(image.picture))
-        << "run `cmake --build <build> --target skin_images` and commit src/resources";
+        << "run `cmake --build <build> --target skin_images` and commit src/app/resources";
   }
   EXPECT_TRUE(ReadCommittedFile("MAINICON.ico") == skin::EncodeIconFile(skin::DrawIconImages()));
 }
