@@ -48,7 +48,7 @@ TEST_F(AppTest, SpaceInEitherBoxPausesAndResumesAndTypesNothing) {
   headless::Type(" ");
   headless::RunUntilIdle();
   EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
   FMain->SBBeats->SetFocus();
   headless::Type(" ");
   headless::RunUntilIdle();
