@@ -2,6 +2,7 @@
 
 #include "SettingsPath.h"
 #include "SkinLayout.h"
+#include "os/Identity.h"
 #include "os/Module.h"
 #include "os/Time.h"
 #include "vcl/ClassRegistry.h"
@@ -124,6 +125,8 @@ void TFMain::FormCreate(TObject*) {
   SBBeats->SetValue(FIni->ReadInteger("PENDULIX", "Beats", 4));
 
   MOInterface->DefaultDevice = static_cast<Cardinal>(FIni->ReadInteger("MIDI", "Device", -1));
+  // The device knows the program by the window's title, for its connection and its messages.
+  os::SetApplicationName(Caption());
   MOInterface->SetActive(true);
 
   FTickThread = New<TTickThread>(true);

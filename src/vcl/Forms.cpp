@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os/Identity.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
 #include "vcl/FormReader.h"
@@ -145,7 +146,11 @@ const TClassInfo& TForm::ClassInfo() const { return StaticClassInfo(); }
 
 // ---- TApplication
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), Title(ProgramName()) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), Title(ProgramName()) {
+  // The program's windows show the icon that the application's resources hold under this
+  // conventional name.
+  os::SetApplicationIcon("MAINICON");
+}
 
 void TApplication::TakeUnhandledExceptions() {
   // Not in the constructor: the application is made before main, perhaps before the default

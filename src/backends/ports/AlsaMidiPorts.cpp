@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backends/common/ShortMessage.h"
+#include "os/Identity.h"
 #include "os/MidiBackend.h"
 
 namespace {
@@ -45,7 +46,7 @@ class PortClient {
   }
 
   bool Open(unsigned int port) {
-    return Succeeds([&] { output_.openPort(port, "Pendulix beat"); }) && output_.isPortOpen();
+    return Succeeds([&] { output_.openPort(port, os::ApplicationName() + " beat"); }) && output_.isPortOpen();
   }
 
   bool Send(const backends::ShortMessage& message) {
@@ -55,7 +56,7 @@ class PortClient {
   void Close() { output_.closePort(); }
 
  private:
-  PortClient() : output_(RtMidi::LINUX_ALSA, "Pendulix") {
+  PortClient() : output_(RtMidi::LINUX_ALSA, os::ApplicationName()) {
     output_.setErrorCallback(&PortClient::RecordError, this);
   }
 
