@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "backends/common/QuietAlsa.h"
 #include "backends/synth/AudioClock.h"
 #include "backends/synth/MessageQueue.h"
 #include "backends/synth/SampleAccurateRenderer.h"
@@ -58,9 +59,6 @@ void Complain(const char* format, ...) {
   va_end(arguments);
   std::fputs(" The beat goes on without sound.\n", stderr);
 }
-
-// ALSA prints every failed probe on a machine without a sound card; our one line says it all.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 class BuiltInSynth final : public os::MidiConnection {
  public:
@@ -134,7 +132,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
     return {MMSYSERR_NODRIVER, nullptr};
   }
 
-  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_lib_error_set_handler(&backends::IgnoreAlsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snd_lib_error_set_handler(nullptr);
     Complain("the built-in synthesizer found no audio output (%s).", SDL_GetError());
