@@ -20,6 +20,7 @@
 #include "backends/synth/Synthesizer.h"
 #include "os/Identity.h"
 #include "os/MidiBackend.h"
+#include "os/RealTimePriorities.h"
 
 namespace synth {
 namespace {
@@ -29,8 +30,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kSampleRate = 48000;
 constexpr int kBufferFrames = 480;  // 10 ms
 constexpr int kChannels = 2;
-// Above the beat thread's, so that the audio thread is never kept waiting by it.
-constexpr int kAudioPriority = 12;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
 
@@ -216,7 +215,7 @@ void BuiltInSynth::Fill(std::int16_t* samples, int frames) {
     // Real-time scheduling, as the beat thread has, where the system grants it: a callback
     // that waits behind other programs sounds its notes late.
     sched_param param{};
-    param.sched_priority = kAudioPriority;
+    param.sched_priority = os::kAudioRealTimePriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     priorityRaised_ = true;
   }
