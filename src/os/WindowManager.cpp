@@ -322,13 +322,6 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
-BOOL GetClientRect(HWND window, RECT* rect) {
-  WindowRecord record;
-  if (!rect || !FindWindow(window, record)) return FALSE;
-  *rect = RECT{0, 0, record.bounds.right - record.bounds.left, record.bounds.bottom - record.bounds.top};
-  return TRUE;
-}
-
 BOOL ClientToScreen(HWND window, POINT* point) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);

@@ -37,8 +37,6 @@ class SampleAccurateRenderer {
   // message whose frame comes before the end of what the synthesizer renders for them.
   void Render(std::int16_t* interleaved, int frames, MessageSource& messages);
 
-  // The stream frame with which the next Render begins.
-  std::int64_t NextFrame() const { return outputFrame_; }
   // Messages that came after the audio for their frame had been rendered; they sounded at
   // the first frame still free.
   std::uint64_t LateMessages() const { return lateMessages_; }
