@@ -88,6 +88,9 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity);
     }
+    // The count below would divide by 0, which C++ leaves undefined: the thread raises the
+    // division by zero itself and ends with it, the beat of this pass sounded. The spin box
+    // keeps a bar at 1 beat or more.
     if (beats == 0) throw EDivByZero();
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
@@ -107,6 +110,8 @@ void TTickThread::Pass() {
 
   const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
   std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
+  // FInterval read afresh, not `interval`: a tempo set during this pass already decides how
+  // long the thread waits for the next beat.
   if (sleep < 0) sleep = (static_cast<std::int32_t>(FInterval) - elapsed) - kWakeUpLead;
   if (sleep < 0) sleep = kPollSleep;
   if (sleep > kLongestSleep) sleep = kLongestSleep;
@@ -177,6 +182,9 @@ void TFMain::ReleaseResources() {
   FreeAndNil(FIni);
 }
 
+// Empty on purpose: given a handler, the MIDI component reports a failed open or send here
+// instead of raising EMidiOutError. Without a working device the form is still made and the
+// beat and the lamps go on, silently; the beat thread is not ended by its first note.
 void TFMain::MOInterfaceError(TObject*) {}
 
 // ---- TFMain: the skinned window
