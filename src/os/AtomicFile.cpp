@@ -1,4 +1,4 @@
-#include "os/AtomicFile.h"
+#include "AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include "os/ScreenBackend.h"
 #include "os/Utf8.h"
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 using namespace os::detail;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 using namespace os::detail;
 
@@ -108,12 +108,3 @@ void BeginPaint(HWND window, PAINTSTRUCT* paint) {
 }
 
 void EndPaint(HWND, const PAINTSTRUCT*) {}
-
-BOOL UpdateWindow(HWND window) {
-  if (!IsWindow(window)) return FALSE;
-  if (GetUpdateRect(window, nullptr, FALSE)) {
-    SendMessage(window, WM_PAINT, 0, 0);
-    ValidateRect(window, nullptr);
-  }
-  return TRUE;
-}

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/AtomicFile.h"
+#include "AtomicFile.h"
 
 namespace {
 

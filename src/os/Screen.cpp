@@ -1,5 +1,5 @@
-// The window system's start and its requests to end: a close request for one
-// window, a request to quit for the main windows, and the termination signals.
+// The window system's start and its requests to end: a close request for one window, a request
+// to quit for the main windows, and the termination signals; and message boxes answered unseen.
 #include "os/Screen.h"
 
 #include <pthread.h>
@@ -10,7 +10,7 @@
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 using namespace os::detail;
 
@@ -57,6 +57,10 @@ void ForwardTerminationSignals() {
       if (sigwait(&signals, &received) == 0) input::QuitRequested();
     }
   }).detach();
+}
+
+std::optional<int> AutomaticMessageBoxAnswer(const std::string& text, const std::string& caption) {
+  return screen_backend::AnswerMessageBox(text, caption);
 }
 
 }  // namespace os

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "os/RealTimePriorities.h"
 #include "os/Time.h"
 #include "os/Waiting.h"
 
@@ -39,7 +40,8 @@ thread_local Thread::Control* currentControl = nullptr;
 void ApplyPriority(pthread_t thread, pid_t tid, ThreadPriority priority) {
   if (priority >= ThreadPriority::Highest) {
     sched_param param{};
-    param.sched_priority = priority == ThreadPriority::TimeCritical ? 20 : 10;
+    param.sched_priority =
+        priority == ThreadPriority::TimeCritical ? kTimeCriticalRealTimePriority : kHighestRealTimePriority;
     if (pthread_setschedparam(thread, SCHED_FIFO, &param) == 0) return;
   } else {
     sched_param param{};

@@ -4,7 +4,7 @@
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 namespace os::detail {
 
@@ -319,13 +319,6 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
   const POINT origin = ScreenOriginLocked(window);
   *rect = RECT{origin.x, origin.y, origin.x + record->bounds.right - record->bounds.left,
                origin.y + record->bounds.bottom - record->bounds.top};
-  return TRUE;
-}
-
-BOOL GetClientRect(HWND window, RECT* rect) {
-  WindowRecord record;
-  if (!rect || !FindWindow(window, record)) return FALSE;
-  *rect = RECT{0, 0, record.bounds.right - record.bounds.left, record.bounds.bottom - record.bounds.top};
   return TRUE;
 }
 

@@ -7,7 +7,7 @@
 #include "os/ScreenBackend.h"
 #include "os/Time.h"
 #include "os/Waiting.h"
-#include "os/WindowSystem.h"
+#include "WindowSystem.h"
 
 namespace os::detail {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os/Identity.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
-#include "os/ScreenBackend.h"
 #include "vcl/FormReader.h"
 #include "vcl/MessageForm.h"
 #include "vcl/TypInfo.h"
@@ -146,7 +146,11 @@ const TClassInfo& TForm::ClassInfo() const { return StaticClassInfo(); }
 
 // ---- TApplication
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), Title(ProgramName()) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), Title(ProgramName()) {
+  // The program's windows show the icon that the application's resources hold under this
+  // conventional name.
+  os::SetApplicationIcon("MAINICON");
+}
 
 void TApplication::TakeUnhandledExceptions() {
   // Not in the constructor: the application is made before main, perhaps before the default
@@ -221,7 +225,7 @@ void TApplication::ShowException(const std::exception& E) {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
-  if (const auto answer = os::screen_backend::AnswerMessageBox(Text, Caption)) return *answer;
+  if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
   return ShowMessageForm(Text, Caption);
 }
 

@@ -7,7 +7,7 @@
 #include "os/Fonts.h"
 #include "os/Resources.h"
 #include "os/Utf8.h"
-#include "vcl/Raster.h"
+#include "Raster.h"
 #include "vcl/TypInfo.h"
 
 namespace {

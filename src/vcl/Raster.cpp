@@ -1,4 +1,4 @@
-#include "vcl/Raster.h"
+#include "Raster.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -90,11 +90,6 @@ void TCustomEdit::PasteFromClipboard() {
   if (edit_.ReplaceSelection(FirstLine(os::DecodeUtf8(os::GetClipboardText())))) TextEdited();
 }
 
-void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
-  borderStyle_ = Value;
-  Invalidate();
-}
-
 void TCustomEdit::SetCtl3D(bool Value) {
   ctl3D_ = Value;
   Invalidate();
@@ -225,7 +220,6 @@ void TCustomEdit::SelectionMoved() {
 }
 
 TRect TCustomEdit::TextArea() const {
-  if (borderStyle_ == bsNone) return ClientRect();
   return Shrink(ClientRect(), ctl3D_ ? 2 : 1);
 }
 
@@ -251,14 +245,12 @@ void TCustomEdit::ScrollToCaret() {
 
 void TCustomEdit::PaintWindow(const TRect&) {
   TCanvas& canvas = WindowCanvas();
-  if (borderStyle_ == bsSingle) {
-    const TRect outer = ClientRect();
-    if (ctl3D_) {
-      Frame(canvas, outer, clBtnShadow, clBtnHighlight);
-      Frame(canvas, Shrink(outer, 1), cl3DDkShadow, cl3DLight);
-    } else {
-      Frame(canvas, outer, clWindowFrame, clWindowFrame);
-    }
+  const TRect outer = ClientRect();
+  if (ctl3D_) {
+    Frame(canvas, outer, clBtnShadow, clBtnHighlight);
+    Frame(canvas, Shrink(outer, 1), cl3DDkShadow, cl3DLight);
+  } else {
+    Frame(canvas, outer, clWindowFrame, clWindowFrame);
   }
   const TRect area = TextArea();
   canvas.Brush.Color = Color();

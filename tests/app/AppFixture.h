@@ -13,6 +13,7 @@
 
 #include "Main.h"
 #include "SettingsPath.h"
+#include "SkinLayout.h"
 #include "backends/headless/EventLoop.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/Screen.h"
@@ -93,11 +94,11 @@ class AppTest : public ::testing::Test {
   std::uint32_t Pixel(int x, int y) const {
     return os::GetWindowSurface(FMain->Handle())->framebuffer->Pixel(x, y);
   }
-  // Whether the window shows the bitmap at (x, y).
-  bool Shows(const TBitmap* bitmap, int x, int y) const {
+  // Whether the window shows the bitmap at the skin's place for it.
+  bool Shows(const TBitmap* bitmap, const skin::Place& place) const {
     for (int by = 0; by < bitmap->Height(); ++by)
       for (int bx = 0; bx < bitmap->Width(); ++bx)
-        if (Pixel(x + bx, y + by) != bitmap->Pixel(bx, by)) return false;
+        if (Pixel(place.left + bx, place.top + by) != bitmap->Pixel(bx, by)) return false;
     return true;
   }
 

@@ -11,11 +11,12 @@ TEST_F(AppTest, EnterCommitsATypedTempoAndSelectsIt) {
   const Case cases[] = {{"90", 666}, {"130", 461}, {"", 7500}, {"5", 7500}, {"250", 240}};
   Start();
   for (const Case& c : cases) {
+    const Word committed = FMain->FTickThread->FInterval;
     FMain->SBTempo->SelectAll();
     headless::PressKey(VK_BACK);
     headless::Type(c.typed);
     headless::RunUntilIdle();
-    EXPECT_EQ(FMain->FTickThread->FInterval, FMain->FTickThread->FInterval) << "typing alone commits nothing";
+    EXPECT_EQ(FMain->FTickThread->FInterval, committed) << "typing alone commits nothing";
     headless::PressKey(VK_RETURN, "\r");
     headless::RunUntilIdle();
     EXPECT_EQ(FMain->FTickThread->FInterval, c.interval) << "typed '" << c.typed << "'";
@@ -48,7 +49,7 @@ TEST_F(AppTest, SpaceInEitherBoxPausesAndResumesAndTypesNothing) {
   headless::Type(" ");
   headless::RunUntilIdle();
   EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
   FMain->SBBeats->SetFocus();
   headless::Type(" ");
   headless::RunUntilIdle();

@@ -63,12 +63,16 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
     headless::SetMidiMapper(device);
     clock->Set(T);
     Start();
-    if (c.key == "Left") EXPECT_EQ(FMain->Left(), -3000) << "applied without any test";
+    if (c.key == "Left") {
+      EXPECT_EQ(FMain->Left(), -3000) << "applied without any test";
+    }
     if (c.key == "MinorTick") {
       RunBeatUntil(T + 502);
       EXPECT_EQ(NoteOns().at(1).Data1(), 44) << "the low 8 bits sound";
     }
-    if (c.key == "Velocity") EXPECT_EQ(NoteOns().at(0).Data2(), 255);
+    if (c.key == "Velocity") {
+      EXPECT_EQ(NoteOns().at(0).Data2(), 255);
+    }
     Quit();
     const auto lines = SettingsLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.section + "/" + c.writtenBack), lines.end());

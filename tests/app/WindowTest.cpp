@@ -8,10 +8,10 @@ using os::input::MouseButton;
 
 TEST_F(AppTest, TheWindowShowsTheSkinWithTheLampsOfTheBeat) {
   Start();  // held just after the accented beat: both lamps lit
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOn, 112, 47));
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
-  EXPECT_TRUE(Shows(FMain->FBmpOffUp, 75, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOn, skin::kRedLamp));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
+  EXPECT_TRUE(Shows(FMain->FBmpOffUp, skin::kOffKey));
   EXPECT_EQ(Pixel(5, 100), FMain->FBmpBack->Pixel(5, 100));
 
   const auto picture = headless::Presented(FMain->Handle());
@@ -19,24 +19,24 @@ TEST_F(AppTest, TheWindowShowsTheSkinWithTheLampsOfTheBeat) {
   pendulix_tools::WritePng(PENDULIX_PICTURE_DIR "/window-lit.png", 144, 106, picture->picture.pixels, 4);
 
   RunBeatUntil(T + 132);  // the note-off pass: both off
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOff, 112, 26));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOff, 112, 47));
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOff, skin::kGreenLamp));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOff, skin::kRedLamp));
   RunBeatUntil(T + 502);  // the second beat: green alone
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOff, 112, 47));
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
+  EXPECT_TRUE(Shows(FMain->FBmpRedOff, skin::kRedLamp));
 }
 
 TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   Start();
   Press(40, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
   Move(200, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
   Move(40, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
   Release(40, 80);
   EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
 
   // Paused: no beat, the lamps as they were, also through a repaint.
   clock->ReleaseHold();
@@ -45,18 +45,19 @@ TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   InvalidateRect(FMain->Handle(), nullptr, TRUE);
   headless::RunUntilIdle();
   EXPECT_EQ(device->Count(), sent);
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, 112, 26));
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
 
   Press(40, 80);
   Release(40, 80);
   EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
   RunBeatUntil(clock->NowMs() + 100);
   ASSERT_EQ(NoteOns().size(), 2u) << "the next beat of the bar comes within 100 ms of the resume";
   EXPECT_EQ(NoteOns()[1].Data1(), 33);
 }
 
+// The pixels themselves, not the skin's geometry: a change of where a press counts shows here.
 TEST_F(AppTest, PressesOnTheEdgesOfTheKeys) {
   struct Case {
     int x, y;
@@ -72,7 +73,7 @@ TEST_F(AppTest, PressesOnTheEdgesOfTheKeys) {
     Release(0, 0);  // off every key: nothing toggles, nothing closes
   }
   EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
 }
 
 TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
@@ -81,20 +82,20 @@ TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
   Move(100, 80);
   Release(100, 80);  // on OFF: neither a toggle nor a close
   EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
 
   FMain->TogglePause();
   Press(40, 80);
   Move(40, 20);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, 11, 67)) << "leaving the key shows it up, also while paused";
+  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey)) << "leaving the key shows it up, also while paused";
   Release(40, 20);
   EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
 
   Press(100, 80);  // OFF
-  EXPECT_TRUE(Shows(FMain->FBmpOffDown, 75, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpOffDown, skin::kOffKey));
   Move(100, 20);
-  EXPECT_TRUE(Shows(FMain->FBmpOffUp, 75, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpOffUp, skin::kOffKey));
   Release(40, 80);  // on PAUSE: nothing
   EXPECT_TRUE(FMain->FPaused);
 }
@@ -107,7 +108,7 @@ TEST_F(AppTest, ACancelledCaptureEndsThePressWithoutEffect) {
   headless::RunUntilIdle();
   EXPECT_FALSE(FMain->FMouseHeld);
   EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, 11, 67));
+  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
 }
 
 TEST_F(AppTest, ADoubleClickOnPauseTogglesTwiceAndTheRightButtonActsAlike) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "SpinBox.h"
+#include "os/Identity.h"
 #include "os/Screen.h"
 #include "os/Windows.h"
 #include "vcl/Controls.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  os::SetApplicationIcon("MAINICON");
   const std::string problem = os::StartScreen();
   if (!problem.empty()) {
     std::fprintf(stderr, "e2e_demo: %s\n", problem.c_str());

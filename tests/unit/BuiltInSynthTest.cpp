@@ -15,6 +15,7 @@
 #include "AudioRecording.h"
 #include "DiskAudioRecorder.h"
 #include "backends/synth/BuiltInSynth.h"
+#include "os/Identity.h"
 #include "os/Midi.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST_F(BuiltInSynthTest, OpensOnceAtATimeRefusesBrokenMessagesAndOpensAgainAfter
 TEST_F(BuiltInSynthTest, OpeningWithoutSoundFontOrAudioOutputFailsWithACodeAndOneLine) {
   const std::string emptyFolder = ::testing::TempDir() + "no-soundfonts-" + std::to_string(getpid());
   std::filesystem::create_directories(emptyFolder);
+  os::SetApplicationName("Pendulix");  // the name each line begins with
   struct Case {
     std::string soundFontFolder, audioDriver;
     MMRESULT expected;

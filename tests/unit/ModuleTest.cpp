@@ -1,4 +1,4 @@
-// The running executable's path, whole and cut to a small buffer.
+// The running executable's path, whole and cut to a small buffer, and the name the program goes by.
 #include "os/Module.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/Identity.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -30,6 +31,14 @@ TEST(GetModuleFileName, CutsThePathToTheBuffer) {
   EXPECT_EQ(std::string(small), std::string(whole).substr(0, 5));
   EXPECT_EQ(GetModuleFileName(HMODULE{}, small, 0), 0u);
   EXPECT_EQ(GetModuleFileName(HMODULE{42}, whole, sizeof whole), 0u);
+}
+
+TEST(ApplicationName, IsTheProgramFileNameUntilTheApplicationNamesItself) {
+  EXPECT_EQ(os::ApplicationName(), "module_test");
+  os::SetApplicationName("Beat Keeper");
+  EXPECT_EQ(os::ApplicationName(), "Beat Keeper");
+  os::SetApplicationName("");
+  EXPECT_EQ(os::ApplicationName(), "module_test");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The resources under src/resources are compiled into every program that links them, by name
+// The resources under src/app/resources are compiled into every program that links them, by name
 // and type, exactly as the files hold them (a bitmap without its file header).
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<std::byte> ReadSourceFile(const std::string& name) {
-  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/resources/" + name, std::ios::binary);
+  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/app/resources/" + name, std::ios::binary);
   std::vector<char> chars{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   std::vector<std::byte> bytes(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = static_cast<std::byte>(chars[i]);

@@ -14,38 +14,28 @@
 #include "IconArt.h"
 #include "IconFile.h"
 #include "SkinArt.h"
+#include "SkinLayout.h"
 #include "os/Dib.h"
 #include "os/Resources.h"
 
 namespace {
 
-struct Rect {
-  int left, top, right, bottom;  // inclusive
-  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
 struct ImageSpec {
   const char* name;
-  int width, height, stride, pixelBytes, resourceBytes;
-  int left, top;
+  skin::Place place;
 };
 
 const ImageSpec kImages[] = {
-    {"PENDU", 144, 106, 432, 45792, 45832, 0, 0},
-    {"OFF_UP", 59, 29, 180, 5220, 5260, 75, 67},
-    {"OFF_DOWN", 59, 29, 180, 5220, 5260, 75, 67},
-    {"PAUSE_UP", 59, 29, 180, 5220, 5260, 11, 67},
-    {"PAUSE_DOWN", 59, 29, 180, 5220, 5260, 11, 67},
-    {"GREEN_OFF", 17, 17, 52, 884, 924, 112, 26},
-    {"GREEN_ON", 17, 17, 52, 884, 924, 112, 26},
-    {"RED_OFF", 17, 17, 52, 884, 924, 112, 47},
-    {"RED_ON", 17, 17, 52, 884, 924, 112, 47},
+    {"PENDU", {0, 0, skin::kWindowWidth, skin::kWindowHeight}},
+    {"OFF_UP", skin::kOffKey},
+    {"OFF_DOWN", skin::kOffKey},
+    {"PAUSE_UP", skin::kPauseKey},
+    {"PAUSE_DOWN", skin::kPauseKey},
+    {"GREEN_OFF", skin::kGreenLamp},
+    {"GREEN_ON", skin::kGreenLamp},
+    {"RED_OFF", skin::kRedLamp},
+    {"RED_ON", skin::kRedLamp},
 };
-
-const Rect kTempoBox{56, 26, 101, 45};
-const Rect kBeatsBox{56, 46, 101, 65};
-const Rect kGreenWell{112, 26, 128, 42};
-const Rect kRedWell{112, 47, 128, 63};
 
 os::ResourceBytes Resource(const std::string& name) {
   const auto bytes = os::FindResource(name, os::ResourceType::Bitmap);
@@ -80,23 +70,26 @@ std::uint32_t Le16(os::ResourceBytes bytes, std::size_t at) {
 TEST(SkinImagesTest, EachResourceIsABottomUp24BitDibOfItsSize) {
   for (const ImageSpec& entry : kImages) {
     SCOPED_TRACE(entry.name);
+    const int width = entry.place.width;
+    const int height = entry.place.height;
+    const int stride = (width * 3 + 3) / 4 * 4;  // rows of whole 32-bit words
+    const int pixelBytes = stride * height;
     const os::ResourceBytes bytes = Resource(entry.name);
-    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(entry.resourceBytes));
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(40 + pixelBytes));
     EXPECT_EQ(Le32(bytes, 0), 40u);  // header size
-    EXPECT_EQ(Le32(bytes, 4), static_cast<std::uint32_t>(entry.width));
-    EXPECT_EQ(Le32(bytes, 8), static_cast<std::uint32_t>(entry.height));  // positive: bottom-up
-    EXPECT_EQ(Le16(bytes, 12), 1u);                                      // planes
-    EXPECT_EQ(Le16(bytes, 14), 24u);                                     // bits a pixel
-    EXPECT_EQ(Le32(bytes, 16), 0u);                                      // uncompressed
-    EXPECT_EQ(Le32(bytes, 20), static_cast<std::uint32_t>(entry.pixelBytes));
+    EXPECT_EQ(Le32(bytes, 4), static_cast<std::uint32_t>(width));
+    EXPECT_EQ(Le32(bytes, 8), static_cast<std::uint32_t>(height));  // positive: bottom-up
+    EXPECT_EQ(Le16(bytes, 12), 1u);                                // planes
+    EXPECT_EQ(Le16(bytes, 14), 24u);                               // bits a pixel
+    EXPECT_EQ(Le32(bytes, 16), 0u);                                // uncompressed
+    EXPECT_EQ(Le32(bytes, 20), static_cast<std::uint32_t>(pixelBytes));
     EXPECT_EQ(Le32(bytes, 24), 2834u);  // 72 dots per inch
     EXPECT_EQ(Le32(bytes, 28), 2834u);
     EXPECT_EQ(Le32(bytes, 32), 0u);  // no colour table
     EXPECT_EQ(Le32(bytes, 36), 0u);
-    EXPECT_EQ(entry.stride * entry.height, entry.pixelBytes);
-    for (int row = 0; row < entry.height; ++row)
-      for (int pad = entry.width * 3; pad < entry.stride; ++pad)
-        ASSERT_EQ(bytes[40 + static_cast<std::size_t>(row * entry.stride + pad)], std::byte{0}) << "row " << row;
+    for (int row = 0; row < height; ++row)
+      for (int pad = width * 3; pad < stride; ++pad)
+        ASSERT_EQ(bytes[40 + static_cast<std::size_t>(row * stride + pad)], std::byte{0}) << "row " << row;
   }
 }
 
@@ -108,7 +101,8 @@ TEST(SkinImagesTest, BackgroundAlreadyShowsTheRaisedKeysAndUnlitLamps) {
     const os::DibImage image = Image(name);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
-        ASSERT_EQ(Pixel(image, x, y), Pixel(background, entry.left + x, entry.top + y)) << "at " << x << "," << y;
+        ASSERT_EQ(Pixel(image, x, y), Pixel(background, entry.place.left + x, entry.place.top + y))
+            << "at " << x << "," << y;
   }
 }
 
@@ -117,11 +111,13 @@ TEST(SkinImagesTest, TheTwoImagesOfAKeyOrLampAgreeWhereTheyShowTheBackground) {
   struct Pair {
     const char* first;
     const char* second;
-    int left, top;
+    skin::Place place;
     bool keyEdges;  // keys share two columns and two rows, lamps their outer ring
   };
-  for (const Pair& pair : {Pair{"PAUSE_UP", "PAUSE_DOWN", 11, 67, true}, Pair{"OFF_UP", "OFF_DOWN", 75, 67, true},
-                           Pair{"GREEN_OFF", "GREEN_ON", 112, 26, false}, Pair{"RED_OFF", "RED_ON", 112, 47, false}}) {
+  for (const Pair& pair : {Pair{"PAUSE_UP", "PAUSE_DOWN", skin::kPauseKey, true},
+                           Pair{"OFF_UP", "OFF_DOWN", skin::kOffKey, true},
+                           Pair{"GREEN_OFF", "GREEN_ON", skin::kGreenLamp, false},
+                           Pair{"RED_OFF", "RED_ON", skin::kRedLamp, false}}) {
     SCOPED_TRACE(pair.second);
     const os::DibImage first = Image(pair.first);
     const os::DibImage second = Image(pair.second);
@@ -134,7 +130,8 @@ TEST(SkinImagesTest, TheTwoImagesOfAKeyOrLampAgreeWhereTheyShowTheBackground) {
                                           : x == 0 || y == 0 || x == first.width - 1 || y == first.height - 1;
         if (shared) {
           ASSERT_EQ(Pixel(second, x, y), Pixel(first, x, y)) << "at " << x << "," << y;
-          ASSERT_EQ(Pixel(second, x, y), Pixel(background, pair.left + x, pair.top + y)) << "at " << x << "," << y;
+          ASSERT_EQ(Pixel(second, x, y), Pixel(background, pair.place.left + x, pair.place.top + y))
+              << "at " << x << "," << y;
         }
         differSomewhere |= Pixel(second, x, y) != Pixel(first, x, y);
       }
@@ -145,9 +142,9 @@ TEST(SkinImagesTest, TheTwoImagesOfAKeyOrLampAgreeWhereTheyShowTheBackground) {
 TEST(SkinImagesTest, SpinBoxPlacesAreLeftPlain) {
   // Grey and smooth there, so no lettering, edge, key or lamp shadow reaches into them.
   const os::DibImage background = Image("PENDU");
-  for (const Rect& box : {kTempoBox, kBeatsBox})
-    for (int y = box.top; y <= box.bottom; ++y)
-      for (int x = box.left; x <= box.right; ++x) {
+  for (const skin::Place& box : {skin::kTempoBox, skin::kBeatsBox})
+    for (int y = box.top; y <= box.Bottom(); ++y)
+      for (int x = box.left; x <= box.Right(); ++x) {
         const std::uint32_t pixel = Pixel(background, x, y);
         ASSERT_TRUE(IsGrey(pixel)) << "at " << x << "," << y;
         if (x > box.left) {
@@ -164,7 +161,7 @@ TEST(SkinImagesTest, BackgroundIsGreyApartFromTheLampWells) {
   int colouredInWells = 0;
   for (int y = 0; y < background.height; ++y)
     for (int x = 0; x < background.width; ++x) {
-      const bool inWell = kGreenWell.Contains(x, y) || kRedWell.Contains(x, y);
+      const bool inWell = skin::kGreenLamp.Contains(x, y) || skin::kRedLamp.Contains(x, y);
       if (!inWell) {
         ASSERT_TRUE(IsGrey(Pixel(background, x, y))) << "at " << x << "," << y;
       } else if (!IsGrey(Pixel(background, x, y))) {
@@ -209,7 +206,7 @@ TEST(SkinImagesTest, LampsAreGlassBallsOfTheirColours) {
 }
 
 std::vector<std::uint8_t> ReadCommittedFile(const std::string& name) {
-  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/resources/" + name, std::ios::binary);
+  std::ifstream file(std::string(PENDULIX_SOURCE_DIR) + "/src/app/resources/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -217,7 +214,7 @@ TEST(SkinImagesTest, CommittedFilesAreWhatTheSkinToolDraws) {
   for (const skin::SkinImage& image : skin::DrawSkinImages()) {
     SCOPED_TRACE(std::string(image.name));
     EXPECT_TRUE(ReadCommittedFile(std::string(image.name) + ".bmp") == skin::EncodeBmpFile(image.picture))
-        << "run `cmake --build <build> --target skin_images` and commit src/resources";
+        << "run `cmake --build <build> --target skin_images` and commit src/app/resources";
   }
   EXPECT_TRUE(ReadCommittedFile("MAINICON.ico") == skin::EncodeIconFile(skin::DrawIconImages()));
 }

@@ -55,6 +55,7 @@ TEST_F(SysUtilsTest, StrToIntReadsDecimalAndDollarHexadecimal) {
   }
   try {
     StrToInt("12a");
+    FAIL() << "StrToInt(\"12a\") raised nothing";
   } catch (const EConvertError& error) {
     EXPECT_EQ(error.Message(), "'12a' is not a valid integer value");
   }

@@ -34,13 +34,13 @@ void PaintLitEdge(Raster& face) {
 
 void PaintTitle(Raster& face) {
   const TextMask title = LayOut(TitleFace(), "PENDULIX", {3, 3, 4, 4, 4, 3, 3});
-  PaintText(face, title, 10, 9, {166, 114, {{1, 1, 0.6}, {2, 2, 0.25}}});
+  PaintText(face, title, kTitleAt.x, kTitleAt.y, {166, 114, {{1, 1, 0.6}, {2, 2, 0.25}}});
 }
 
 void PaintLabels(Raster& face) {
   const LetterStyle style{212, 172, {{1, 1, 0.85}}};
-  PaintText(face, LayOut(LabelFace(), "TEMPO", 1), 11, 31, style);
-  PaintText(face, LayOut(LabelFace(), "BEATS", 1), 12, 52, style);
+  PaintText(face, LayOut(LabelFace(), "TEMPO", 1), kTempoLabelAt.x, kTempoLabelAt.y, style);
+  PaintText(face, LayOut(LabelFace(), "BEATS", 1), kBeatsLabelAt.x, kBeatsLabelAt.y, style);
 }
 
 }  // namespace

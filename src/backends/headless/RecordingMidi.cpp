@@ -28,7 +28,6 @@ MMRESULT RecordingMidiDevice::Send(DWORD message) {
   if (sendFailure_ != MMSYSERR_NOERROR && sends_ >= sendsBeforeFailure_) return sendFailure_;
   ++sends_;
   messages_.push_back({GetTickCount(), std::chrono::steady_clock::now(), message});
-  arrived_.notify_all();
   return MMSYSERR_NOERROR;
 }
 
@@ -63,11 +62,6 @@ int RecordingMidiDevice::Opens() const {
 int RecordingMidiDevice::Closes() const {
   std::lock_guard lock(mutex_);
   return closes_;
-}
-
-bool RecordingMidiDevice::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return arrived_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
 }
 
 void RecordingMidiDevice::FailOpen(MMRESULT result) {

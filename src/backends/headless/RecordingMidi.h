@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,8 +30,6 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   bool IsOpen() const;
   int Opens() const;
   int Closes() const;
-  // Waits, on the real clock, until at least `count` messages have come.
-  bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
 
   void FailOpen(MMRESULT result);
   // Sends after the first `successes` fail with `result`.
@@ -45,7 +42,6 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   MMRESULT Close();
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable arrived_;
   std::vector<RecordedMessage> messages_;
   bool open_ = false;
   int opens_ = 0;

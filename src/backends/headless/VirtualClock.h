@@ -28,8 +28,6 @@ class VirtualClock final : public os::Clock {
   void Set(std::uint64_t nowMs) { now_ = nowMs; }
 
   void HoldAt(std::uint64_t momentMs);
-  // True while a sleeping thread is held.
-  bool IsHolding() const { return holding_; }
   // Lets the held thread go on and clears the hold.
   void ReleaseHold();
   // Serves the calling thread's sent messages until a thread is held.

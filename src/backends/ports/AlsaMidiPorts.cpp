@@ -6,17 +6,17 @@
 #include <mutex>
 #include <string>
 
+#include "backends/common/QuietAlsa.h"
 #include "backends/common/ShortMessage.h"
+#include "os/Identity.h"
 #include "os/MidiBackend.h"
 
 namespace {
 
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
 // Whether the ALSA sequencer can be opened. Without one, both ALSA and RtMidi would print
 // their failure on stderr each time the ports are counted; this asks quietly first.
 bool HasSequencer() {
-  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_lib_error_set_handler(&backends::IgnoreAlsaError);
   snd_seq_t* sequencer = nullptr;
   const bool opened = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0;
   if (opened) snd_seq_close(sequencer);
@@ -45,7 +45,7 @@ class PortClient {
   }
 
   bool Open(unsigned int port) {
-    return Succeeds([&] { output_.openPort(port, "Pendulix beat"); }) && output_.isPortOpen();
+    return Succeeds([&] { output_.openPort(port, os::ApplicationName() + " beat"); }) && output_.isPortOpen();
   }
 
   bool Send(const backends::ShortMessage& message) {
@@ -55,7 +55,7 @@ class PortClient {
   void Close() { output_.closePort(); }
 
  private:
-  PortClient() : output_(RtMidi::LINUX_ALSA, "Pendulix") {
+  PortClient() : output_(RtMidi::LINUX_ALSA, os::ApplicationName()) {
     output_.setErrorCallback(&PortClient::RecordError, this);
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/Icon.h"
+#include "os/Identity.h"
 #include "os/Resources.h"
 
 namespace sdl_backend {
@@ -14,7 +15,7 @@ int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
 
 void SetApplicationIcon(SDL_Window* window) {
-  const auto file = os::FindResource("MAINICON", os::ResourceType::GroupIcon);
+  const auto file = os::FindResource(os::ApplicationIcon(), os::ResourceType::GroupIcon);
   if (!file) return;
   auto icon = os::DecodeIcon(*file, kIconSize);
   if (!icon) return;

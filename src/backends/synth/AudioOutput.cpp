@@ -9,11 +9,11 @@
 
 #include "backends/synth/PulseAudioOutput.h"
 #include "backends/synth/SdlAudioOutput.h"
+#include "os/Identity.h"
+#include "os/RealTimePriorities.h"
 
 namespace synth {
 namespace {
-// Above the beat thread's, so that the audio thread is never kept waiting by it.
-constexpr int kAudioPriority = 12;
 constexpr auto kKeeperPeriod = std::chrono::seconds(1);
 }  // namespace
 
@@ -40,7 +40,7 @@ void AudioOutput::Fill(std::int16_t* samples, int frames) {
     // that waits behind other programs sounds its notes late. An output opened anew has a
     // thread of its own.
     sched_param param{};
-    param.sched_priority = kAudioPriority;
+    param.sched_priority = os::kAudioRealTimePriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     audioThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   }
@@ -64,13 +64,15 @@ void AudioOutput::Keep() {
     if (!lost) {
       if (!DeviceLost()) continue;
       lost = true;
-      std::fputs("Pendulix: the sound output was lost; the beat goes on, and the sound will be back once the "
-                 "output can be opened again.\n", stderr);
+      std::fprintf(stderr,
+                   "%s: the sound output was lost; the beat goes on, and the sound will be back once the output "
+                   "can be opened again.\n",
+                   os::ApplicationName().c_str());
       CloseDevice();
     }
     if (!ReopenDevice()) continue;
     lost = false;
-    std::fputs("Pendulix: the sound output is back.\n", stderr);
+    std::fprintf(stderr, "%s: the sound output is back.\n", os::ApplicationName().c_str());
   }
 }
 

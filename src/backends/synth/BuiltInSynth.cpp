@@ -16,6 +16,7 @@
 #include "backends/synth/SampleAccurateRenderer.h"
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/Synthesizer.h"
+#include "os/Identity.h"
 #include "os/MidiBackend.h"
 
 namespace synth {
@@ -59,7 +60,7 @@ std::atomic<std::uint64_t> droppedMessages{0};
 std::atomic<double> messageLatency{0};
 
 void Complain(const char* format, ...) {
-  std::fputs("Pendulix: ", stderr);
+  std::fprintf(stderr, "%s: ", os::ApplicationName().c_str());
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
@@ -143,7 +144,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
     return {MMSYSERR_NODRIVER, nullptr};
   }
 
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Pendulix");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, os::ApplicationName().c_str());
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Beat");
   BuiltInSynth* self = synth.get();
   std::string problem;

@@ -35,7 +35,7 @@ class MessageQueue {
 
  private:
   std::array<Item, Capacity> items_{};
-  // Each counts on for ever; apart on cache lines of their own, as two threads write them.
+  // Monotonic indices, each on its own cache line against false sharing: one thread writes each.
   alignas(64) std::atomic<std::size_t> head_{0};
   alignas(64) std::atomic<std::size_t> tail_{0};
 };

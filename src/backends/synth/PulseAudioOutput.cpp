@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "os/Identity.h"
+
 namespace synth {
 namespace {
 
@@ -33,7 +35,7 @@ bool PulseAudioOutput::Connect() {
   lost_ = false;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) return false;
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Pendulix");
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), os::ApplicationName().c_str());
   if (!context_) return false;
   pa_context_set_state_callback(context_, &OnContextState, this);
   // Never starts a server of its own: the desktop's, or none.

@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include "backends/common/QuietAlsa.h"
+
 namespace synth {
 namespace {
 
@@ -9,14 +11,11 @@ constexpr int kChannels = 2;
 // About 21 ms at 48 kHz, which SDL asks the driver for at a time.
 constexpr int kBufferFrames = 1024;
 
-// ALSA prints every failed probe on a machine without a sound card; our one line says it all.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
 }  // namespace
 
 std::unique_ptr<AudioOutput> SdlAudioOutput::Open(int sampleRate, Source source, std::string& problem) {
   std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(std::move(source), Format{sampleRate, kBufferFrames}));
-  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_lib_error_set_handler(&backends::IgnoreAlsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snd_lib_error_set_handler(nullptr);
     problem = SDL_GetError();
@@ -71,7 +70,7 @@ bool SdlAudioOutput::ReopenDevice() {
   // renders at.
   SDL_AudioSpec obtained{};
   std::string problem;
-  snd_lib_error_set_handler(&IgnoreAlsaError);
+  snd_lib_error_set_handler(&backends::IgnoreAlsaError);
   device_ = OpenDevice(0, obtained, problem);
   snd_lib_error_set_handler(nullptr);
   if (device_ == 0) return false;

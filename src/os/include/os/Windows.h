@@ -44,8 +44,6 @@ HWND GetParent(HWND window);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The window's rectangle in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
-// (0, 0, width, height).
-BOOL GetClientRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 
@@ -77,8 +75,6 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 // Takes the window's pending paint request; call it in the WM_PAINT handler.
 void BeginPaint(HWND window, PAINTSTRUCT* paint);
 void EndPaint(HWND window, const PAINTSTRUCT* paint);
-// Sends WM_PAINT now if part of the window waits to be painted.
-BOOL UpdateWindow(HWND window);
 
 // ---- Timers
 

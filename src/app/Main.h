@@ -21,7 +21,8 @@ class TTickThread : public TThread {
 
   // Only the beat thread uses these two.
   DWORD FLastTick = 0;
-  // Written by the main thread at any time; read once at the start of each pass.
+  // Written by the main thread at any time; read at the start of each pass, and FInterval once
+  // more by the pass's sleep.
   Relaxed<Word> FInterval{0};
   Relaxed<Byte> FBeats{0};
   // Only the beat thread uses it: the index in the bar of the next beat; 0 is accented.

@@ -1,6 +1,8 @@
 #include "Main.h"
 
 #include "SettingsPath.h"
+#include "SkinLayout.h"
+#include "os/Identity.h"
 #include "os/Module.h"
 #include "os/Time.h"
 #include "vcl/ClassRegistry.h"
@@ -11,20 +13,56 @@ TFMain* FMain = nullptr;
 namespace {
 constexpr Byte kChannel = 9;
 
-// Where the skin is drawn, and where a press hits.
-constexpr int kPauseX = 11, kOffX = 75, kButtonY = 67;
-constexpr int kGreenX = 112, kGreenY = 26, kRedX = 112, kRedY = 47;
-
-bool InButtonRow(int Y) { return Y >= 68 && Y <= 94; }
-bool OnPause(int X, int Y) { return InButtonRow(Y) && X >= 12 && X <= 69; }
-bool OnOff(int X, int Y) { return InButtonRow(Y) && X >= 76 && X <= 133; }
-
 // The beat interval in milliseconds for a tempo, as the beat thread keeps it.
 Word IntervalFor(int tempo) { return static_cast<Word>(60000 / tempo); }
 constexpr DWORD kNoteOffDelay = 50;
 constexpr std::int32_t kWakeUpLead = 20;
 constexpr std::int32_t kPollSleep = 5;
 constexpr std::int32_t kLongestSleep = 100;
+
+// The nine skin bitmaps, each with the resource it is loaded from.
+struct TSkinBitmap {
+  TBitmap* TFMain::*field;
+  const char* resourceName;
+};
+constexpr TSkinBitmap kSkinBitmaps[] = {
+    {&TFMain::FBmpBack, "PENDU"},
+    {&TFMain::FBmpOffUp, "OFF_UP"},
+    {&TFMain::FBmpOffDown, "OFF_DOWN"},
+    {&TFMain::FBmpPauseUp, "PAUSE_UP"},
+    {&TFMain::FBmpPauseDown, "PAUSE_DOWN"},
+    {&TFMain::FBmpGreenOff, "GREEN_OFF"},
+    {&TFMain::FBmpGreenOn, "GREEN_ON"},
+    {&TFMain::FBmpRedOff, "RED_OFF"},
+    {&TFMain::FBmpRedOn, "RED_ON"},
+};
+
+// PAUSE and OFF: the press each stands for, where it is drawn and hit, its two faces, and
+// whether it shows pressed while the mouse is held.
+struct TSkinKey {
+  TPressTarget target;
+  skin::Place place;
+  TBitmap* TFMain::*up;
+  TBitmap* TFMain::*down;
+  bool TFMain::*shownDown;
+};
+constexpr TSkinKey kPause{ptPause, skin::kPauseKey, &TFMain::FBmpPauseUp, &TFMain::FBmpPauseDown,
+                          &TFMain::FPauseShownDown};
+constexpr TSkinKey kOff{ptOff, skin::kOffKey, &TFMain::FBmpOffUp, &TFMain::FBmpOffDown, &TFMain::FOffShownDown};
+
+bool On(const TSkinKey& key, int X, int Y) { return skin::HitBox(key.place).Contains(X, Y); }
+
+const TSkinKey* KeyAt(int X, int Y) {
+  for (const TSkinKey* key : {&kPause, &kOff})
+    if (On(*key, X, Y)) return key;
+  return nullptr;
+}
+
+const TSkinKey& KeyFor(TPressTarget target) { return target == ptOff ? kOff : kPause; }
+
+void DrawKey(TFMain& form, const TSkinKey& key, bool down) {
+  form.Canvas()->Draw(key.place.left, key.place.top, form.*(down ? key.down : key.up));
+}
 }  // namespace
 
 TTickThread::TTickThread(bool CreateSuspended) : TThread(CreateSuspended) {
@@ -50,6 +88,9 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity);
     }
+    // The count below would divide by 0, which C++ leaves undefined: the thread raises the
+    // division by zero itself and ends with it, the beat of this pass sounded. The spin box
+    // keeps a bar at 1 beat or more.
     if (beats == 0) throw EDivByZero();
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
@@ -69,6 +110,8 @@ void TTickThread::Pass() {
 
   const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
   std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
+  // FInterval read afresh, not `interval`: a tempo set during this pass already decides how
+  // long the thread waits for the next beat.
   if (sleep < 0) sleep = (static_cast<std::int32_t>(FInterval) - elapsed) - kWakeUpLead;
   if (sleep < 0) sleep = kPollSleep;
   if (sleep > kLongestSleep) sleep = kLongestSleep;
@@ -78,30 +121,17 @@ void TTickThread::Pass() {
 // ---- TFMain: start-up, settings and shut-down
 
 void TFMain::FormCreate(TObject*) {
-  FBmpBack = new TBitmap;
-  FBmpOffUp = new TBitmap;
-  FBmpOffDown = new TBitmap;
-  FBmpPauseUp = new TBitmap;
-  FBmpPauseDown = new TBitmap;
-  FBmpGreenOff = new TBitmap;
-  FBmpGreenOn = new TBitmap;
-  FBmpRedOff = new TBitmap;
-  FBmpRedOn = new TBitmap;
-  FBmpBack->LoadFromResourceName(HInstance, "PENDU");
-  FBmpOffUp->LoadFromResourceName(HInstance, "OFF_UP");
-  FBmpOffDown->LoadFromResourceName(HInstance, "OFF_DOWN");
-  FBmpPauseUp->LoadFromResourceName(HInstance, "PAUSE_UP");
-  FBmpPauseDown->LoadFromResourceName(HInstance, "PAUSE_DOWN");
-  FBmpGreenOff->LoadFromResourceName(HInstance, "GREEN_OFF");
-  FBmpGreenOn->LoadFromResourceName(HInstance, "GREEN_ON");
-  FBmpRedOff->LoadFromResourceName(HInstance, "RED_OFF");
-  FBmpRedOn->LoadFromResourceName(HInstance, "RED_ON");
+  for (const TSkinBitmap& bitmap : kSkinBitmaps) this->*bitmap.field = new TBitmap;
+  for (const TSkinBitmap& bitmap : kSkinBitmaps)
+    (this->*bitmap.field)->LoadFromResourceName(HInstance, bitmap.resourceName);
 
   FIni = new TIniFile(SettingsPathFor(ParamStr(0)));
   SBTempo->SetValue(FIni->ReadInteger("PENDULIX", "Tempo", 120));
   SBBeats->SetValue(FIni->ReadInteger("PENDULIX", "Beats", 4));
 
   MOInterface->DefaultDevice = static_cast<Cardinal>(FIni->ReadInteger("MIDI", "Device", -1));
+  // The device knows the program by the window's title, for its connection and its messages.
+  os::SetApplicationName(Caption());
   MOInterface->SetActive(true);
 
   FTickThread = New<TTickThread>(true);
@@ -148,38 +178,35 @@ void TFMain::ReleaseResources() {
     FreeAndNil(FTickThread);
   }
   MOInterface->SetActive(false);
-  for (TBitmap** bitmap : {&FBmpBack, &FBmpOffUp, &FBmpOffDown, &FBmpPauseUp, &FBmpPauseDown, &FBmpGreenOff,
-                           &FBmpGreenOn, &FBmpRedOff, &FBmpRedOn})
-    FreeAndNil(*bitmap);
+  for (const TSkinBitmap& bitmap : kSkinBitmaps) FreeAndNil(this->*bitmap.field);
   FreeAndNil(FIni);
 }
 
+// Empty on purpose: given a handler, the MIDI component reports a failed open or send here
+// instead of raising EMidiOutError. Without a working device the form is still made and the
+// beat and the lamps go on, silently; the beat thread is not ended by its first note.
 void TFMain::MOInterfaceError(TObject*) {}
 
 // ---- TFMain: the skinned window
 
 void TFMain::FormPaint(TObject*) {
   Canvas()->Draw(0, 0, FBmpBack);
-  if (FPaused) Canvas()->Draw(kPauseX, kButtonY, FBmpPauseDown);
+  if (FPaused) DrawKey(*this, kPause, true);
   DrawLamps();
 }
 
 void TFMain::DrawLamps() {
-  Canvas()->Draw(kGreenX, kGreenY, FBeatLamp ? FBmpGreenOn : FBmpGreenOff);
-  Canvas()->Draw(kRedX, kRedY, FAccentLamp ? FBmpRedOn : FBmpRedOff);
+  Canvas()->Draw(skin::kGreenLamp.left, skin::kGreenLamp.top, FBeatLamp ? FBmpGreenOn : FBmpGreenOff);
+  Canvas()->Draw(skin::kRedLamp.left, skin::kRedLamp.top, FAccentLamp ? FBmpRedOn : FBmpRedOff);
 }
 
 void TFMain::WMLampUpdate(TMessage&) { DrawLamps(); }
 
 void TFMain::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
-  if (OnPause(X, Y)) {
-    Canvas()->Draw(kPauseX, kButtonY, FBmpPauseDown);
-    FPressTarget = ptPause;
-    FPauseShownDown = true;
-  } else if (OnOff(X, Y)) {
-    Canvas()->Draw(kOffX, kButtonY, FBmpOffDown);
-    FPressTarget = ptOff;
-    FOffShownDown = true;
+  if (const TSkinKey* key = KeyAt(X, Y)) {
+    DrawKey(*this, *key, true);
+    FPressTarget = key->target;
+    this->*key->shownDown = true;
   } else {
     // The drag area, and the bare plate between and beside the keys.
     FDragFormPos = TPoint{Left(), Top()};
@@ -191,43 +218,30 @@ void TFMain::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
 
 void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   if (!FMouseHeld) return;
-  switch (FPressTarget) {
-    case ptPause:
-      if (OnPause(X, Y) && !FPauseShownDown) {
-        Canvas()->Draw(kPauseX, kButtonY, FBmpPauseDown);
-        FPauseShownDown = true;
-      } else if (!OnPause(X, Y) && FPauseShownDown) {
-        Canvas()->Draw(kPauseX, kButtonY, FBmpPauseUp);
-        FPauseShownDown = false;
-      }
-      break;
-    case ptOff:
-      if (OnOff(X, Y) && !FOffShownDown) {
-        Canvas()->Draw(kOffX, kButtonY, FBmpOffDown);
-        FOffShownDown = true;
-      } else if (!OnOff(X, Y) && FOffShownDown) {
-        Canvas()->Draw(kOffX, kButtonY, FBmpOffUp);
-        FOffShownDown = false;
-      }
-      break;
-    case ptMove:
-      DragStep(X, Y);
-      break;
+  if (FPressTarget == ptMove) {
+    DragStep(X, Y);
+    return;
   }
+  // The pressed key shows down while the pointer is on it and up while it is off.
+  const TSkinKey& key = KeyFor(FPressTarget);
+  const bool on = On(key, X, Y);
+  if (on == this->*key.shownDown) return;
+  DrawKey(*this, key, on);
+  this->*key.shownDown = on;
 }
 
 void TFMain::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:
-      if (OnPause(X, Y)) {
+      if (On(kPause, X, Y)) {
         TogglePause();
       } else if (FPaused) {
-        Canvas()->Draw(kPauseX, kButtonY, FBmpPauseDown);
+        DrawKey(*this, kPause, true);
       }
       break;
     case ptOff:
-      if (OnOff(X, Y)) Close();
+      if (On(kOff, X, Y)) Close();
       break;
     case ptMove:
       break;
@@ -243,10 +257,10 @@ void TFMain::DragStep(int X, int Y) {
 
 void TFMain::TogglePause() {
   if (FPaused) {
-    Canvas()->Draw(kPauseX, kButtonY, FBmpPauseUp);
+    DrawKey(*this, kPause, false);
     FTickThread->Resume();
   } else {
-    Canvas()->Draw(kPauseX, kButtonY, FBmpPauseDown);
+    DrawKey(*this, kPause, true);
     FTickThread->Suspend();
   }
   FPaused = !FPaused;

@@ -34,9 +34,7 @@ class TCustomEdit : public TWinControl {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool Value) { readOnly_ = Value; }
 
-  TBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TBorderStyle Value);
-  // A sunken 3-D border rather than a flat frame.
+  // The edit is framed: a sunken 3-D border, or else a flat frame.
   bool Ctl3D() const { return ctl3D_; }
   void SetCtl3D(bool Value);
 
@@ -71,7 +69,6 @@ class TCustomEdit : public TWinControl {
 
   TEditText edit_;
   bool readOnly_ = false;
-  TBorderStyle borderStyle_ = bsSingle;
   bool ctl3D_ = true;
   int scroll_ = 0;  // pixels of text hidden left of the text area
   bool dragging_ = false;

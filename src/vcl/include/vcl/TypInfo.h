@@ -6,11 +6,10 @@
 // A class describes itself once, in its source file:
 //
 //   const TClassInfo& TSpinBox::StaticClassInfo() {
-//     static const TClassInfo info = DescribeClass<TSpinBox, TCustomEdit>("TSpinBox", [](auto& p) {
-//       p.Property("MinValue", &TSpinBox::FMinValue);
-//       p.Property("Mode", &TSpinBox::FMode, &TSpinBox::SetMode,
-//       SpinBoxModeType).Default(fsDecimal); p.Property("Value", &TSpinBox::GetValue,
-//       &TSpinBox::SetValue);
+//     static const TClassInfo info = DescribeClass<TSpinBox, TWinControl>("TSpinBox", [](auto& p) {
+//       p.Property("MinValue", &TSpinBox::MinValue).Default(0);
+//       p.Property("Mode", &TSpinBox::Mode, &TSpinBox::SetMode, SpinBoxModeType).Default(fsDecimal);
+//       p.Property("Value", &TSpinBox::Value, &TSpinBox::SetValue).Default(0);
 //     });
 //     return info;
 //   }

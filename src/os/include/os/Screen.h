@@ -1,6 +1,8 @@
-// Starting the window system for the program, and the requests to end that reach its windows.
+// Starting the window system for the program, the requests to end that reach its windows, and
+// the message boxes that a screen for tests answers itself.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace os {
@@ -17,5 +19,9 @@ std::string StartScreen();
 // in every thread it starts afterwards, so that only the waiting thread takes them. Later
 // calls do nothing.
 void ForwardTerminationSignals();
+
+// The answer of a screen that answers message boxes itself (the headless one, for tests);
+// nullopt: the application shows the box in a window of its own.
+std::optional<int> AutomaticMessageBoxAnswer(const std::string& text, const std::string& caption);
 
 }  // namespace os

@@ -249,6 +249,8 @@ void TSpinBox::SetValue(int Value) {
     SetText(ValueToText(FValue));
     // Selected once the message being handled is done, so that typing replaces the number.
     if (Focused()) PostMessage(Handle(), EM_SETSEL, 0, -1);
+    // Reported from a set and from a set that an OnChange handler makes (to correct the value,
+    // say), but not deeper: a handler that always sets again cannot recurse without end.
     if (FUpdating <= 2) ReportChange();
   }
 }

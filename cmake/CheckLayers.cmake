@@ -1,0 +1,47 @@
+# The rules of the layers that the include roots cannot enforce by themselves, checked on the
+# #include lines under src/. Run in script mode (ctest runs it as layer_rules):
+#   cmake -DSOURCE_DIR=<checkout> -P CheckLayers.cmake
+#
+# - The machine's libraries (SDL, FluidSynth, RtMidi, ALSA, FreeType, fontconfig, Xlib) are
+#   included by backends only: their headers lie in /usr/include, within every layer's reach.
+# - A backend names its headers from src/ ("backends/sdl/Display.h"), a root from which the
+#   class library, the application and os's private headers could be named too: it includes
+#   only backends/ headers, and os/ headers that os offers it (include/ or backend/).
+# - No file reaches into another folder by a relative path.
+set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/)")
+
+set(problems "")
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+list(SORT files)
+foreach(file IN LISTS files)
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+  string(FIND "${file}" "src/backends/" at)
+  set(in_backend FALSE)
+  if(at EQUAL 0)
+    set(in_backend TRUE)
+  endif()
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1\\2" include "${line}")
+    string(SUBSTRING "${include}" 0 1 bracket)
+    string(SUBSTRING "${include}" 1 -1 header)
+    if(header MATCHES "(^|/)[.][.]/")
+      string(APPEND problems "${file}: ${header} is named by a relative path\n")
+    elseif(header MATCHES "${machine_headers}" AND NOT in_backend)
+      string(APPEND problems "${file}: ${header} belongs to the backends\n")
+    elseif(in_backend AND bracket STREQUAL "\"")
+      if(header MATCHES "^os/")
+        if(NOT EXISTS ${SOURCE_DIR}/src/os/include/${header} AND NOT EXISTS ${SOURCE_DIR}/src/os/backend/${header})
+          string(APPEND problems "${file}: ${header} is not a header that os offers its backends\n")
+        endif()
+      elseif(NOT header MATCHES "^backends/")
+        string(APPEND problems "${file}: ${header} is above the backends\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes that break the layers' rules:\n${problems}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files under src/ keep the layers' rules")

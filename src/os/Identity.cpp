@@ -1,0 +1,59 @@
+#include "os/Identity.h"
+
+#include <mutex>
+#include <utility>
+
+#include "os/Module.h"
+
+namespace os {
+namespace {
+
+struct Identity {
+  std::mutex mutex;
+  std::string name;
+  std::string icon;
+};
+
+Identity& TheIdentity() {
+  static Identity identity;
+  return identity;
+}
+
+// The executable's file name without its folder and extension.
+std::string ProgramFileName() {
+  char path[4096];
+  if (GetModuleFileName(HMODULE{}, path, sizeof path) == 0) return {};
+  const std::string file = std::string(path).substr(std::string(path).find_last_of('/') + 1);
+  return file.substr(0, file.find('.'));
+}
+
+}  // namespace
+
+void SetApplicationName(std::string name) {
+  Identity& identity = TheIdentity();
+  std::lock_guard lock(identity.mutex);
+  identity.name = std::move(name);
+}
+
+std::string ApplicationName() {
+  Identity& identity = TheIdentity();
+  {
+    std::lock_guard lock(identity.mutex);
+    if (!identity.name.empty()) return identity.name;
+  }
+  return ProgramFileName();
+}
+
+void SetApplicationIcon(std::string resourceName) {
+  Identity& identity = TheIdentity();
+  std::lock_guard lock(identity.mutex);
+  identity.icon = std::move(resourceName);
+}
+
+std::string ApplicationIcon() {
+  Identity& identity = TheIdentity();
+  std::lock_guard lock(identity.mutex);
+  return identity.icon;
+}
+
+}  // namespace os

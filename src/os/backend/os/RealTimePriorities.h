@@ -1,0 +1,15 @@
+// The real-time (SCHED_FIFO) priorities that the program's threads ask for, side by side since
+// they rank against each other.
+#pragma once
+
+namespace os {
+
+// What a thread of priority Highest asks for: the beat thread's.
+inline constexpr int kHighestRealTimePriority = 10;
+inline constexpr int kTimeCriticalRealTimePriority = 20;
+
+// The audio device's thread, where the built-in synthesizer renders: above the beat thread, so
+// that the beat thread never keeps it waiting.
+inline constexpr int kAudioRealTimePriority = kHighestRealTimePriority + 2;
+
+}  // namespace os
