@@ -52,6 +52,10 @@ void DiskAudioRecorder::OnBuffer(const std::int16_t* samples, int frames, int ch
     if (samples[i] != 0) firstSound_ = framesSoFar_ + static_cast<std::size_t>(i / channels);
   }
   framesSoFar_ += static_cast<std::size_t>(frames);
+  if (const long stall = stall_.exchange(0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    scheduleStart_ += std::chrono::milliseconds(stall);
+  }
   std::this_thread::sleep_until(due() - kWakeUpLead);
 }
 

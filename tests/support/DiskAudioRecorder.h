@@ -9,6 +9,7 @@
 // clock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ class DiskAudioRecorder {
   // The time the callbacks took to fill their buffers, all together.
   std::chrono::steady_clock::duration Rendering() const { return rendering_; }
 
+  // Holds the audio thread up in the next callback for `duration`, as a device that stalls
+  // (a sound server that hangs, a machine that swaps) would; the device goes on from there.
+  void StallNextBuffer(std::chrono::milliseconds duration) { stall_.store(duration.count()); }
+
  private:
   void OnBuffer(const std::int16_t* samples, int frames, int channels, int sampleRate,
                 TimePoint callbackBegan);
@@ -53,6 +58,7 @@ class DiskAudioRecorder {
   std::vector<TimePoint> bufferMoments_;
   std::chrono::steady_clock::duration longestLateness_{};
   std::chrono::steady_clock::duration rendering_{};
+  std::atomic<long> stall_{0};              // milliseconds, for the audio thread to take
   std::optional<std::size_t> firstSound_;  // the first frame the callback filled with sound
   std::size_t fileOffset_ = 0;             // where the callback's first frame lies in the file
 };

@@ -95,6 +95,48 @@ TEST_F(BuiltInSynthTest, EachNoteSoundsWhereItWasSentAndTheTwoTicksTellApart) {
   EXPECT_LT(pendulix_tools::Likeness(recording, sounds[0].onset, sounds[1].onset, kCompared), 0.5);
 }
 
+// The audio thread is held up for over a second while the beat goes on: the beats sent
+// meanwhile are not played in a burst once it runs again, between two beats; the beats after
+// it sound on time, and no note is left sounding.
+TEST_F(BuiltInSynthTest, AStalledAudioThreadPlaysNoBurstOfTheBeatsThatWaited) {
+  DiskAudioRecorder recorder(recordingPath);
+  HMIDIOUT synth;
+  ASSERT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  constexpr int kBeats = 16;
+  constexpr auto kBeat = 250ms;
+  const auto start = SteadyClock::now();
+  for (int beat = 0; beat < kBeats; ++beat) {
+    if (beat == 4) recorder.StallNextBuffer(1380ms);  // beats 4 to 9 find the audio thread held up
+    std::this_thread::sleep_until(start + beat * kBeat);
+    midiOutShortMsg(synth, NoteOn(beat % 4 == 0 ? 37 : 33));
+    std::this_thread::sleep_until(start + beat * kBeat + 100ms);
+    midiOutShortMsg(synth, NoteOff(beat % 4 == 0 ? 37 : 33));
+  }
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+
+  const auto recording = recorder.Read();
+  const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
+  std::string heard;
+  for (std::size_t i = 1; i < sounds.size(); ++i)
+    heard += std::to_string((sounds[i].onset - sounds[i - 1].onset) * 1000 / recording.sampleRate) + " ";
+  // The four before the stall and those after it, each a beat apart but across the stall,
+  // which the file does not hold.
+  ASSERT_GE(sounds.size(), 8u) << heard;
+  EXPECT_LE(sounds.size(), 10u) << heard;
+  std::size_t acrossTheStall = 1;
+  for (std::size_t i = 1; i < sounds.size(); ++i)
+    if (sounds[i].onset - sounds[i - 1].onset > sounds[acrossTheStall].onset - sounds[acrossTheStall - 1].onset)
+      acrossTheStall = i;
+  EXPECT_EQ(acrossTheStall, 4u) << heard;
+  for (std::size_t i = 1; i < sounds.size(); ++i) {
+    if (i == acrossTheStall) continue;
+    EXPECT_NEAR((sounds[i].onset - sounds[i - 1].onset) * 1000.0 / recording.sampleRate, 250, 20) << heard;
+  }
+  EXPECT_GE(synth::DroppedMessages(), 5u) << heard;
+  EXPECT_EQ(recording.Magnitude(recording.Frames() - 1), 0) << "a note was left sounding";
+}
+
 TEST_F(BuiltInSynthTest, OpensOnceAtATimeRefusesBrokenMessagesAndOpensAgainAfterClose) {
   DiskAudioRecorder recorder(recordingPath);
   HMIDIOUT first, second;
