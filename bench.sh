@@ -3,7 +3,7 @@
 # figure, `name: value unit`.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh test  # the desktop benchmark runs the program on an Xvfb, as the tests do
+scripts/install-deps.sh bench  # the desktop benchmarks run the program on an Xvfb and a sound server, as the tests do
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 for bench in build-bench/bench/*_bench; do

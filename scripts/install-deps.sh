@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) needs, only those
-# that are missing. Uses sudo when not run as root.
+# Installs the Debian packages that building (and, with "test", testing; with "bench", the
+# benchmarks) needs, only those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
   libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core timgm6mb-soundfont)
-if [[ "${1:-}" == "test" ]]; then
+if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils)
+fi
+# The peer the heard benchmark compares the processor time with: a simple audio-stream
+# metronome from Debian.
+if [[ "${1:-}" == "bench" ]]; then
+  packages+=(gtick)
 fi
 
 missing=()
