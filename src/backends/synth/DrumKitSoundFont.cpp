@@ -139,7 +139,6 @@ struct Records {
   std::size_t Count() const { return bytes.size() / recordSize; }
   const std::uint8_t* At(std::size_t index) const { return bytes.data() + index * recordSize; }
   std::uint16_t Field16(std::size_t index, std::size_t field) const { return Get16(At(index) + field); }
-  std::uint32_t Field32(std::size_t index, std::size_t field) const { return Get32(At(index) + field); }
   // Returns the new record, to be changed.
   std::uint8_t* Append(const std::uint8_t* record) {
     bytes.insert(bytes.end(), record, record + recordSize);

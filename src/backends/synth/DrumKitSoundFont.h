@@ -1,6 +1,6 @@
 // A soundfont cut down to its standard drum kit: what the percussion channel plays, and nothing
-// else, so that the synthesizer holds some hundreds of kilobytes of samples (a few megabytes
-// with a large soundfont) rather than a whole General MIDI set.
+// else, so that the synthesizer holds the kit's samples (0.4 MB of TimGM6mb's, 11 MB of
+// FluidR3_GM's) rather than a whole General MIDI set (6 and 141 MB).
 #pragma once
 
 #include <cstdint>
