@@ -1,6 +1,7 @@
 #include "backends/synth/Synthesizer.h"
 
 #include <fluidsynth.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +78,20 @@ std::string DrumKitName(const std::string& soundFont) {
   return (path.parent_path() / "." / path.filename()).string();
 }
 
+// FluidSynth goes over the samples it has read in a parallel region of OpenMP. Run on the
+// loading thread alone, the region leaves no pool of idle worker threads behind beside the audio
+// thread, and ThreadSanitizer, which cannot see OpenMP's own synchronisation, nothing to report.
+class OneOpenMpThread {
+ public:
+  OneOpenMpThread() : previous_(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~OneOpenMpThread() { omp_set_num_threads(previous_); }
+  OneOpenMpThread(const OneOpenMpThread&) = delete;
+  OneOpenMpThread& operator=(const OneOpenMpThread&) = delete;
+
+ private:
+  int previous_;
+};
+
 // Loads the standard drum kit of `soundFont` alone; false when it cannot be cut out of it.
 bool LoadDrumKit(fluid_synth_t* synth, fluid_settings_t* settings, const std::string& soundFont) {
   const std::vector<std::uint8_t> drumKit = ReadDrumKitSoundFont(soundFont);
@@ -122,6 +137,7 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
   // Without a drum kit to cut out (none in the file, or a file the cut does not take apart), the
   // whole soundfont is loaded, so that there is still sound, at the cost of its every instrument
   // in memory.
+  const OneOpenMpThread oneThread;
   if (!LoadDrumKit(synth, settings, soundFont) &&
       fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
     return nullptr;
