@@ -1,5 +1,6 @@
 // Figures of the built-in synthesizer, heard through SDL's disk audio driver paced like a sound
-// card: how evenly evenly sent notes sound, what it costs, and how soon it first clicks.
+// card: how evenly evenly sent notes sound, what it costs, and how soon it first clicks; and
+// what loading its soundfont takes, in time and memory.
 // Prints `name: value unit` lines.
 #include <pthread.h>
 #include <sched.h>
@@ -19,6 +20,8 @@
 #include "AudioRecording.h"
 #include "DiskAudioRecorder.h"
 #include "backends/synth/BuiltInSynth.h"
+#include "backends/synth/SoundFontSearch.h"
+#include "backends/synth/Synthesizer.h"
 #include "os/Midi.h"
 
 namespace {
@@ -30,6 +33,7 @@ constexpr int kBeats = 121;  // 120 intervals
 constexpr auto kBeatInterval = 240ms;  // tempo 250, the fastest the program plays
 constexpr auto kNoteLength = 130ms;
 constexpr auto kSettle = 2500ms;  // the audio clock's loop narrows over its first 2 s
+constexpr const char* kLoadOnly = "load";  // the argument that has the program measure the load alone
 
 constexpr DWORD NoteOn(BYTE note) { return 0x7F0099u | note << 8; }
 constexpr DWORD NoteOff(BYTE note) { return 0x000089u | note << 8; }
@@ -53,6 +57,44 @@ double ResidentMegabytes() {
   return 0;
 }
 
+// Resident memory from /proc/self/statm, to the page.
+double ResidentPagesMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Creating the synthesizer from the system's soundfont, first thing in the process. The memory
+// it adds includes FluidSynth's own start-up.
+int PrintLoadFigures() {
+  const std::string soundFont = synth::FindSoundFont(synth::kSystemSoundFontFolder);
+  const double before = ResidentPagesMegabytes();
+  const auto started = SteadyClock::now();
+  const auto synthesizer = synth::Synthesizer::Create(soundFont, 48000);
+  const double loadMs = Milliseconds(SteadyClock::now() - started);
+  const double growthMb = ResidentPagesMegabytes() - before;
+  if (!synthesizer) {
+    std::fprintf(stderr, "the soundfont %s did not load\n", soundFont.c_str());
+    return 1;
+  }
+  std::printf("synth_load_ms: %.1f ms\n", loadMs);
+  std::printf("synth_load_rss_growth_mb: %.1f MB\n", growthMb);
+  return 0;
+}
+
+// The load figures come from a fresh run of this program, as a program that starts sees them,
+// and what the load leaves behind in the allocator weighs on no other figure.
+bool RelayLoadFigures() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+  FILE* child = popen(("'" + std::string(self) + "' " + kLoadOnly).c_str(), "r");
+  if (!child) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, child)) std::fputs(line, stdout);
+  return pclose(child) == 0;
+}
+
 // The spread of intervals around their median: the p99 of |interval - median|.
 double JitterP99(const std::vector<double>& intervals) {
   const double median = pendulix_tools::Percentile(intervals, 0.5);
@@ -63,7 +105,10 @@ double JitterP99(const std::vector<double>& intervals) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == kLoadOnly) return PrintLoadFigures();
+  if (!RelayLoadFigures()) return 1;
+
   // The sender runs as the beat thread does, at the highest priority the system grants.
   sched_param param{};
   param.sched_priority = 10;

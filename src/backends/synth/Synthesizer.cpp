@@ -1,12 +1,118 @@
 #include "backends/synth/Synthesizer.h"
 
 #include <fluidsynth.h>
+#include <omp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "backends/synth/DrumKitSoundFont.h"
 
 namespace synth {
 namespace {
 // A drum note at full velocity peaks near -7 dBFS: clearly heard, with room for two at once.
 constexpr double kGain = 1.0;
 constexpr int kPolyphony = 64;
+constexpr int kPercussionChannel = 9;
+
+// FluidSynth's own soundfont reader, fed from memory. It opens a soundfont by name: while
+// LoadDrumKit runs, the name it gives opens the kit's bytes, on its own thread only.
+struct PendingLoad {
+  const char* name;
+  std::span<const std::uint8_t> bytes;
+};
+thread_local const PendingLoad* pendingLoad = nullptr;
+
+struct MemoryFile {
+  std::span<const std::uint8_t> bytes;
+  fluid_long_long_t position = 0;
+};
+
+void* OpenMemory(const char* name) {
+  if (!pendingLoad || std::strcmp(name, pendingLoad->name) != 0) return nullptr;
+  return new MemoryFile{pendingLoad->bytes};
+}
+
+int ReadMemory(void* into, fluid_long_long_t count, void* handle) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const auto left = static_cast<fluid_long_long_t>(file->bytes.size()) - file->position;
+  if (count < 0 || count > left) return FLUID_FAILED;
+  std::memcpy(into, file->bytes.data() + file->position, static_cast<std::size_t>(count));
+  file->position += count;
+  return FLUID_OK;
+}
+
+int SeekMemory(void* handle, fluid_long_long_t offset, int origin) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const auto size = static_cast<fluid_long_long_t>(file->bytes.size());
+  fluid_long_long_t from = 0;
+  if (origin == SEEK_CUR) {
+    from = file->position;
+  } else if (origin == SEEK_END) {
+    from = size;
+  } else if (origin != SEEK_SET) {
+    return FLUID_FAILED;
+  }
+  if (offset < -from || offset > size - from) return FLUID_FAILED;
+  file->position = from + offset;
+  return FLUID_OK;
+}
+
+fluid_long_long_t TellMemory(void* handle) { return static_cast<MemoryFile*>(handle)->position; }
+
+int CloseMemory(void* handle) {
+  delete static_cast<MemoryFile*>(handle);
+  return FLUID_OK;
+}
+
+// FluidSynth keeps sample data in a process-wide cache, keyed by the soundfont's name and the
+// modification time found under that name. The drum kit goes by a name of its own that still
+// leads to the file it comes from: the cache never mixes it up with the whole file, and
+// FluidSynth finds a modification time (it warns on every load when it finds none).
+std::string DrumKitName(const std::string& soundFont) {
+  const std::filesystem::path path(soundFont);
+  return (path.parent_path() / "." / path.filename()).string();
+}
+
+// FluidSynth goes over the samples it has read in a parallel region of OpenMP. Run on the
+// loading thread alone, the region leaves no pool of idle worker threads behind beside the audio
+// thread, and ThreadSanitizer, which cannot see OpenMP's own synchronisation, nothing to report.
+class OneOpenMpThread {
+ public:
+  OneOpenMpThread() : previous_(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~OneOpenMpThread() { omp_set_num_threads(previous_); }
+  OneOpenMpThread(const OneOpenMpThread&) = delete;
+  OneOpenMpThread& operator=(const OneOpenMpThread&) = delete;
+
+ private:
+  int previous_;
+};
+
+// Loads the standard drum kit of `soundFont` alone; false when it cannot be cut out of it.
+bool LoadDrumKit(fluid_synth_t* synth, fluid_settings_t* settings, const std::string& soundFont) {
+  const std::vector<std::uint8_t> drumKit = ReadDrumKitSoundFont(soundFont);
+  if (drumKit.empty()) return false;
+  fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+  if (!loader) return false;
+  fluid_sfloader_set_callbacks(loader, &OpenMemory, &ReadMemory, &SeekMemory, &TellMemory, &CloseMemory);
+  fluid_synth_add_sfloader(synth, loader);
+  // With every sample read at load, FluidSynth is done with the bytes once the load returns.
+  // Were it to refuse them, its next loader would read the whole file under the same name.
+  const std::string name = DrumKitName(soundFont);
+  const PendingLoad load{name.c_str(), drumKit};
+  pendingLoad = &load;
+  // Resetting the programs of all channels would warn about each melodic one, for which there is
+  // no preset: the percussion channel alone gets its kit.
+  const bool loaded = fluid_synth_sfload(synth, name.c_str(), 0) != FLUID_FAILED;
+  pendingLoad = nullptr;
+  if (loaded) fluid_synth_program_change(synth, kPercussionChannel, kStandardKit);
+  return loaded;
+}
+
 }  // namespace
 
 std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, double sampleRate) {
@@ -20,15 +126,22 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
   // Dry clicks: no reverb or chorus tail blurs the onsets or keeps the output from silence.
   fluid_settings_setint(settings, "synth.reverb.active", 0);
   fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // The whole soundfont is read at once. FluidSynth before 2.4.4 can read past the end of a
-  // sample that it loaded on demand, and that plays as a burst of noise after a note.
+  // Every sample is read at load. FluidSynth before 2.4.4 plays on past the end of a sample it
+  // reads on demand, into whatever follows it in memory: a loud burst after many drum notes.
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
   // One thread at a time calls in, so FluidSynth's own lock is not needed.
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (!synth) return nullptr;
   synthesizer->synth_ = synth;
-  if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+  // Without a drum kit to cut out (none in the file, or a file the cut does not take apart), the
+  // whole soundfont is loaded, so that there is still sound, at the cost of its every instrument
+  // in memory.
+  const OneOpenMpThread oneThread;
+  if (!LoadDrumKit(synth, settings, soundFont) &&
+      fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+    return nullptr;
+  }
   synthesizer->blockFrames_ = fluid_synth_get_internal_bufsize(synth);
   return synthesizer;
 }
