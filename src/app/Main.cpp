@@ -294,9 +294,21 @@ void TFMain::SBTempoKeyPress(TObject*, AnsiChar& Key) {
   if (Key == ' ') {
     Key = 0;
     TogglePause();
+  } else if (Key == 't' || Key == 'T') {
+    Key = 0;
+    TapTempo();
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }
+}
+
+void TFMain::TapTempo() {
+  const std::optional<int> tempo = FTapTempo.Tap(GetTickCount());
+  if (!tempo) return;
+  SBTempo->SetValue(*tempo);
+  // As Enter commits: the box reports a value only when it differs from the one it reported
+  // last, and a tempo committed with Enter since then may have left the beat elsewhere.
+  SBTempoChange(nullptr);
 }
 
 // ---- TFMain: messages and published parts

@@ -3,6 +3,7 @@
 
 #include "MidiOut.h"
 #include "SpinBox.h"
+#include "TapTempo.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/IniFiles.h"
@@ -81,6 +82,9 @@ class TFMain : public TForm {
   void WMLampUpdate(TMessage& Message);
   void DrawLamps();
   void TogglePause();
+  // The T key in either box: a tap of the tempo, set through the tempo box once a series
+  // gives one.
+  void TapTempo();
 
   // Press tracking.
   bool FMouseHeld = false;
@@ -101,6 +105,7 @@ class TFMain : public TForm {
   TBitmap* FBmpRedOn = nullptr;
 
   bool FPaused = false;
+  TTapTempo FTapTempo;
   TTickThread* FTickThread = nullptr;
   TIniFile* FIni = nullptr;
 

@@ -1,6 +1,8 @@
 // Tempo and beats typed and stepped into the running application.
 #include "AppFixture.h"
 
+#include <cmath>
+
 namespace {
 
 TEST_F(AppTest, EnterCommitsATypedTempoAndSelectsIt) {
@@ -91,6 +93,73 @@ TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
   const auto ons = NoteOns();
   ASSERT_GE(ons.size(), 3u);
   EXPECT_EQ(ons[2].tick - ons[1].tick, 251u) << "the new tempo, after the pause";
+}
+
+// Taps of the T key, with the beat paused so that the clock is the test's alone.
+TEST_F(AppTest, TapsInEitherBoxSetTheTempoThroughTheTempoBox) {
+  Start();
+  FMain->TogglePause();
+  const std::uint64_t base = clock->NowMs() + 1000;
+  auto tapAt = [&](std::uint64_t moment, const char* key) {
+    clock->Set(moment);
+    headless::Type(key);
+    headless::RunUntilIdle();
+  };
+
+  tapAt(base, "t");
+  EXPECT_EQ(FMain->SBTempo->Text(), "120") << "one tap gives no tempo";
+  tapAt(base + 400, "T");
+  EXPECT_EQ(FMain->SBTempo->Text(), "150");
+  EXPECT_EQ(FMain->FTickThread->FInterval, 400);
+
+  FMain->SBBeats->SetFocus();
+  tapAt(base + 800, "t");
+  EXPECT_EQ(FMain->SBBeats->Text(), "4") << "the key is not typed";
+  tapAt(base + 3000, "t");
+  EXPECT_EQ(FMain->FTickThread->FInterval, 400) << "after a long gap a new series begins";
+  tapAt(base + 3300, "t");
+  EXPECT_EQ(FMain->SBTempo->Text(), "200");
+  EXPECT_EQ(FMain->FTickThread->FInterval, 300);
+
+  // A tempo committed with Enter leaves the box's last reported value behind: taps back to
+  // that value still reach the beat.
+  FMain->SBTempo->SetFocus();
+  FMain->SBTempo->SetValue(120);
+  FMain->SBTempo->SelectAll();
+  headless::Type("90");
+  headless::PressKey(VK_RETURN, "\r");
+  headless::RunUntilIdle();
+  ASSERT_EQ(FMain->FTickThread->FInterval, 666);
+  tapAt(base + 6000, "t");
+  tapAt(base + 6500, "t");
+  EXPECT_EQ(FMain->SBTempo->Text(), "120");
+  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+}
+
+TEST_F(AppTest, ATappedTempoKeepsThePhaseOfTheBeat) {
+  WriteSettings("[PENDULIX]\nTempo=60\n");
+  Start();
+  RunBeatUntil(T + 700);
+  const DWORD firstTap = GetTickCount();
+  headless::Type("t");
+  headless::RunUntilIdle();
+  RunBeatUntil(T + 1150);
+  const DWORD secondTap = GetTickCount();
+  headless::Type("t");
+  headless::RunUntilIdle();
+  const int tempo = static_cast<int>(std::lround(60000.0 / (secondTap - firstTap)));
+  const DWORD interval = 60000 / tempo;
+  ASSERT_EQ(FMain->SBTempo->Value(), tempo);
+  ASSERT_EQ(FMain->FTickThread->FInterval, interval);
+
+  RunBeatUntil(T + 2000);
+  const auto ons = NoteOns();
+  ASSERT_GE(ons.size(), 3u);
+  const DWORD lastBeat = ons[1].tick;
+  ASSERT_LT(lastBeat, secondTap);
+  // The next beat comes the new interval after the last one, not after the tap.
+  EXPECT_GE(ons[2].tick - lastBeat, interval);
+  EXPECT_LT(ons[2].tick - lastBeat, interval + 6);
 }
 
 }  // namespace
