@@ -1,8 +1,10 @@
 #include "Main.h"
 
+#include "OptionalSettings.h"
 #include "SettingsPath.h"
 #include "SkinLayout.h"
 #include "os/Identity.h"
+#include "os/MidiPorts.h"
 #include "os/Module.h"
 #include "os/Time.h"
 #include "vcl/ClassRegistry.h"
@@ -132,7 +134,8 @@ void TFMain::FormCreate(TObject*) {
   MOInterface->DefaultDevice = static_cast<Cardinal>(FIni->ReadInteger("MIDI", "Device", -1));
   // The device knows the program by the window's title, for its connection and its messages.
   os::SetApplicationName(Caption());
-  MOInterface->SetActive(true);
+  FPortSetting = ReadPortSetting(*FIni);
+  OpenMidiDevice();
 
   FTickThread = New<TTickThread>(true);
   FTickThread->FMinorTick = static_cast<Byte>(FIni->ReadInteger("MIDI", "MinorTick", 33));
@@ -165,11 +168,22 @@ void TFMain::FormDestroy(TObject*) {
     FIni->WriteInteger("MIDI", "MinorTick", FTickThread->FMinorTick);
     FIni->WriteInteger("MIDI", "MajorTick", FTickThread->FMajorTick);
     FIni->WriteInteger("MIDI", "Velocity", FTickThread->FVelocity);
+    WritePortSetting(*FIni, FPortSetting);
   } catch (...) {
     ReleaseResources();
     throw;
   }
   ReleaseResources();
+}
+
+void TFMain::OpenMidiDevice() {
+  // A port named in the settings wins over the number while such a port exists; DefaultDevice
+  // keeps the number all the same, to be written back as it was.
+  if (const auto port = FPortSetting ? os::FindMidiOutPort(*FPortSetting) : std::nullopt) {
+    MOInterface->OpenDevice(*port);
+  } else {
+    MOInterface->SetActive(true);
+  }
 }
 
 void TFMain::ReleaseResources() {

@@ -1,6 +1,9 @@
 // The main form TFMain and the beat thread TTickThread.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "MidiOut.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
@@ -108,6 +111,8 @@ class TFMain : public TForm {
   TTapTempo FTapTempo;
   TTickThread* FTickThread = nullptr;
   TIniFile* FIni = nullptr;
+  // "MIDI"/"Port" as the settings file has it, if it has it.
+  std::optional<std::string> FPortSetting;
 
   // Written by the beat thread only.
   Relaxed<bool> FBeatLamp{false};
@@ -115,6 +120,8 @@ class TFMain : public TForm {
 
  private:
   void DragStep(int X, int Y);
+  // Opens the port that FPortSetting names, or else DefaultDevice.
+  void OpenMidiDevice();
   // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
   // device and frees what FormCreate made.
   void ReleaseResources();

@@ -78,6 +78,12 @@ int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
   return ParseSettingInteger(ReadString(Section, Ident, "")).value_or(Default);
 }
 
+bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
+  // A value is one line: a line break comes back only as the default of a missing key.
+  const std::string kNoValue = "\n";
+  return ReadString(Section, Ident, kNoValue) != kNoValue;
+}
+
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
   if (!WritePrivateProfileString(Section.c_str(), Ident.c_str(), Value.c_str(), fileName_.c_str()))

@@ -80,6 +80,33 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
   }
 }
 
+TEST_F(AppTest, APortNamedInTheSettingsIsPlayedOnWhateverTheDeviceNumberSays) {
+  auto through = std::make_shared<headless::RecordingMidiDevice>("Midi Through:Midi Through Port-0");
+  auto synth = std::make_shared<headless::RecordingMidiDevice>("USB Synth:USB Synth MIDI 1");
+  headless::SetMidiPorts({through, synth});
+  struct Case {
+    std::string port;
+    std::shared_ptr<headless::RecordingMidiDevice> playedOn;
+  };
+  const Case cases[] = {{"usb SYNTH", synth}, {"Through Port", through}, {"Keyboard", through}, {"", through}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    WriteSettings("[MIDI]\nDevice=0\nPort=" + c.port + "\n");
+    const std::size_t before = c.playedOn->Count();
+    clock->Set(T);
+    Start();
+    EXPECT_TRUE(c.playedOn->IsOpen());
+    EXPECT_EQ(c.playedOn->Count(), before + 1) << "the first beat";
+    EXPECT_EQ(FMain->MOInterface->DefaultDevice, 0u);
+    Quit();
+    const auto lines = SettingsLines();
+    for (const std::string& line : {std::string("MIDI/Device=0"), "MIDI/Port=" + c.port})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+  EXPECT_FALSE(device->IsOpen()) << "the built-in synthesizer was never opened";
+  headless::SetMidiPorts({});
+}
+
 TEST_F(AppTest, AnExistingSettingsFileKeepsItsCommentsAndOtherSections) {
   WriteSettings("; my beat keeper\n[OTHER]\nThing=1\n\n[PENDULIX]\nTempo=90\n; keep me\n");
   Start();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "os/Midi.h"
+#include "os/MidiPorts.h"
 
 namespace {
 
@@ -15,9 +16,11 @@ TEST(AlsaMidiPortsTest, DevicesAreTheSequencersOutputPortsAndNoSequencerMeansNon
   HMIDIOUT port{5};
   EXPECT_EQ(midiOutOpen(&port, ports, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   EXPECT_FALSE(port);
+  EXPECT_EQ(os::MidiOutPortNames().size(), ports);
   if (!std::filesystem::exists("/dev/snd/seq")) {
     EXPECT_EQ(ports, 0u) << "without a sequencer there are no ports, and no failure either";
     EXPECT_EQ(said, "") << "nor a word about it";
+    EXPECT_EQ(os::MidiOutDeviceList(), "-1  built-in synthesizer\n") << "the built-in synthesizer all the same";
     return;
   }
   if (ports == 0) GTEST_SKIP() << "the sequencer offers no output port";

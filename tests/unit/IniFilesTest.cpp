@@ -60,6 +60,18 @@ TEST(IniFileWriteInteger, WritesDecimalThatReadsBack) {
   EXPECT_EQ(ini.ReadInteger("MIDI", "Low", 0), INT_MIN);
 }
 
+TEST(IniFile, AValueExistsWhenItsKeyIsThereEvenEmpty) {
+  TempFolder folder;
+  const std::string file = folder.Path("settings.ini");
+  TIniFile ini(file);
+  EXPECT_FALSE(ini.ValueExists("MIDI", "Port")) << "no file";
+  WriteFile(file, "[MIDI]\nport =\nDevice=2\n[OTHER]\nName=x\n");
+  EXPECT_TRUE(ini.ValueExists("midi", "Port"));
+  EXPECT_TRUE(ini.ValueExists("MIDI", "Device"));
+  EXPECT_FALSE(ini.ValueExists("MIDI", "Name"));
+  EXPECT_FALSE(ini.ValueExists("POSITION", "Port"));
+}
+
 TEST(IniFile, CreatingAndReadingTouchNoFile) {
   TempFolder folder;
   auto* ini = new TIniFile(folder.Path("settings.ini"));

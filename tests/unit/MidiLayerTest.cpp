@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/headless/RecordingMidi.h"
 #include "os/Midi.h"
+#include "os/MidiPorts.h"
 
 namespace {
 
@@ -68,6 +70,28 @@ TEST_F(MidiLayerTest, ClosedOrUnknownHandlesAreInvalid) {
   EXPECT_EQ(midiOutShortMsg(handle, 0x90), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(midiOutClose(handle), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(midiOutShortMsg(HMIDIOUT{}, 0x90), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(MidiLayerTest, PortsAreFoundByPartOfTheirNameAndListedAfterTheSynthesizer) {
+  headless::SetMidiPorts({std::make_shared<RecordingMidiDevice>("Midi Through:Midi Through Port-0"),
+                          std::make_shared<RecordingMidiDevice>("USB Synth:USB Synth MIDI 1"),
+                          std::make_shared<RecordingMidiDevice>("FLUID Synth (4242):Synth input port (4242:0)")});
+  const struct {
+    const char* part;
+    std::optional<UINT> port;
+  } cases[] = {
+      {"usb synth", 1}, {"SYNTH", 1}, {"fluid", 2}, {"port-0", 0}, {"Midi Through:Midi Through Port-0", 0},
+      {"gh:mi", 0},     {"", std::nullopt}, {"Keyboard", std::nullopt}, {"USB Synth:USB Synth MIDI 1 ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::FindMidiOutPort(c.part), c.port) << '"' << c.part << '"';
+  EXPECT_EQ(os::MidiOutDeviceList(),
+            "-1  built-in synthesizer\n"
+            " 0  Midi Through:Midi Through Port-0\n"
+            " 1  USB Synth:USB Synth MIDI 1\n"
+            " 2  FLUID Synth (4242):Synth input port (4242:0)\n");
+
+  headless::SetMidiPorts({});
+  EXPECT_EQ(os::MidiOutDeviceList(), "-1  built-in synthesizer\n");
 }
 
 TEST_F(MidiLayerTest, ErrorTextsAreCutToTheBufferAndUnknownCodesFail) {

@@ -116,6 +116,13 @@ UINT CountPorts() {
   return static_cast<UINT>(headless::ports.size());
 }
 
+std::vector<std::string> PortNames() {
+  std::lock_guard lock(headless::devicesMutex);
+  std::vector<std::string> names;
+  for (const auto& port : headless::ports) names.push_back(port->Name());
+  return names;
+}
+
 MidiOpenResult OpenPort(UINT port) {
   std::shared_ptr<headless::RecordingMidiDevice> device;
   {

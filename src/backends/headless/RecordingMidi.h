@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "os/MidiBackend.h"
@@ -23,6 +25,10 @@ struct RecordedMessage {
 
 class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDevice> {
  public:
+  // The name it has as a port: "client name:port name".
+  explicit RecordingMidiDevice(std::string name = {}) : name_(std::move(name)) {}
+
+  const std::string& Name() const { return name_; }
   os::MidiOpenResult Open();
 
   std::vector<RecordedMessage> Messages() const;
@@ -41,6 +47,7 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   MMRESULT Send(DWORD message);
   MMRESULT Close();
 
+  const std::string name_;
   mutable std::mutex mutex_;
   std::vector<RecordedMessage> messages_;
   bool open_ = false;

@@ -1,13 +1,16 @@
-// MIDI output ports of the system, through RtMidi on the ALSA sequencer: devices 0..N-1.
+// MIDI output ports of the system, through RtMidi on the ALSA sequencer: devices 0..N-1, each
+// kept by its name once open.
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "backends/common/QuietAlsa.h"
 #include "backends/common/ShortMessage.h"
+#include "backends/ports/KeptPort.h"
+#include "backends/ports/Sequencer.h"
 #include "os/Identity.h"
 #include "os/MidiBackend.h"
 
@@ -42,6 +45,17 @@ class PortClient {
   unsigned int CountPorts() {
     unsigned int count = 0;
     return Succeeds([&] { count = output_.getPortCount(); }) ? count : 0;
+  }
+
+  std::vector<ports::PortEntry> OutputPorts() {
+    std::vector<ports::PortEntry> entries;
+    const unsigned int count = CountPorts();
+    for (unsigned int port = 0; port < count; ++port) {
+      std::string name;
+      if (!Succeeds([&] { name = output_.getPortName(port); })) return {};
+      entries.push_back(ports::PortEntryFromRtMidiName(name));
+    }
+    return entries;
   }
 
   bool Open(unsigned int port) {
@@ -79,26 +93,42 @@ class PortClient {
   bool failed_ = false;
 };
 
-class PortConnection final : public os::MidiConnection {
+class PortLink final : public ports::PortLink {
  public:
-  explicit PortConnection(std::unique_ptr<PortClient> client) : client_(std::move(client)) {}
+  explicit PortLink(std::unique_ptr<PortClient> client) : client_(std::move(client)) {}
+  ~PortLink() override { client_->Close(); }
 
   MMRESULT Send(DWORD packed) override {
     const auto message = backends::DecodeShortMessage(packed);
     if (!message) return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(mutex_);
     return client_->Send(*message) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
-  MMRESULT Close() override {
-    std::lock_guard lock(mutex_);
-    client_->Close();
-    return MMSYSERR_NOERROR;
+ private:
+  std::unique_ptr<PortClient> client_;
+};
+
+// The ports as a client of their own lists them, and connections made by new clients, one per
+// port, so that the keeper's looks never share a client with the sends.
+class RtMidiSequencer final : public ports::Sequencer {
+ public:
+  static std::unique_ptr<RtMidiSequencer> Make() {
+    auto lister = PortClient::Make();
+    return lister ? std::unique_ptr<RtMidiSequencer>(new RtMidiSequencer(std::move(lister))) : nullptr;
+  }
+
+  std::vector<ports::PortEntry> OutputPorts() override { return lister_->OutputPorts(); }
+
+  std::unique_ptr<ports::PortLink> Connect(unsigned index) override {
+    auto client = PortClient::Make();
+    if (!client || index >= client->CountPorts() || !client->Open(index)) return nullptr;
+    return std::make_unique<PortLink>(std::move(client));
   }
 
  private:
-  std::mutex mutex_;
-  std::unique_ptr<PortClient> client_;
+  explicit RtMidiSequencer(std::unique_ptr<PortClient> lister) : lister_(std::move(lister)) {}
+
+  std::unique_ptr<PortClient> lister_;
 };
 
 }  // namespace
@@ -110,12 +140,21 @@ UINT CountPorts() {
   return client ? client->CountPorts() : 0;
 }
 
+std::vector<std::string> PortNames() {
+  std::vector<std::string> names;
+  if (auto client = PortClient::Make())
+    for (const ports::PortEntry& port : client->OutputPorts()) names.push_back(port.name);
+  return names;
+}
+
 MidiOpenResult OpenPort(UINT port) {
-  auto client = PortClient::Make();
-  if (!client) return {MMSYSERR_NODRIVER, nullptr};
-  if (port >= client->CountPorts()) return {MMSYSERR_BADDEVICEID, nullptr};
-  if (!client->Open(port)) return {MMSYSERR_ALLOCATED, nullptr};
-  return {MMSYSERR_NOERROR, std::make_unique<PortConnection>(std::move(client))};
+  auto sequencer = RtMidiSequencer::Make();
+  if (!sequencer) return {MMSYSERR_NODRIVER, nullptr};
+  const std::vector<ports::PortEntry> entries = sequencer->OutputPorts();
+  if (port >= entries.size()) return {MMSYSERR_BADDEVICEID, nullptr};
+  auto link = sequencer->Connect(port);
+  if (!link) return {MMSYSERR_ALLOCATED, nullptr};
+  return {MMSYSERR_NOERROR, std::make_unique<ports::KeptPort>(std::move(sequencer), std::move(link), entries[port])};
 }
 
 }  // namespace os::midi_backend

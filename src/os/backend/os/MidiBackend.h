@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "os/Midi.h"
 
@@ -30,6 +32,8 @@ MidiOpenResult OpenMapper();
 // Provided by the ports backend (the headless one in tests).
 UINT CountPorts();
 MidiOpenResult OpenPort(UINT port);
+// The ports' names, "client name:port name", by number.
+std::vector<std::string> PortNames();
 
 }  // namespace midi_backend
 }  // namespace os

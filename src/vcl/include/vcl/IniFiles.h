@@ -27,6 +27,8 @@ class TIniFile : public TObject {
   // "$", "x", "X", "0x" or "0X" (at most 8 significant digits, giving the 32-bit pattern);
   // `Default` for a missing key and for any other text.
   int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
+  // Whether the file has the key in the section, with any value, an empty one included.
+  bool ValueExists(const std::string& Section, const std::string& Ident) const;
 
   // Raise EIniFileException "Unable to write to <path>" when the file cannot be written.
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);

@@ -1,0 +1,12 @@
+// The settings that a file holds only when the user puts them there: each is read when the
+// file has it and written back only then, so that a file without them stays without them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "vcl/IniFiles.h"
+
+// "MIDI"/"Port": part of the name of the MIDI output port to play on, as the file has it.
+std::optional<std::string> ReadPortSetting(const TIniFile& Ini);
+void WritePortSetting(TIniFile& Ini, const std::optional<std::string>& Port);
