@@ -1,6 +1,7 @@
 // Figures of the real pendulix executable on an Xvfb of its own, playing into SDL's disk audio
 // driver: how soon its window is up and its first click sounds, how much memory it holds, and
-// what beating with the window shown costs the processor. Prints `name: value unit` lines.
+// what beating with the window shown costs the processor, at zoom 1 and at the largest zoom.
+// Prints `name: value unit` lines.
 //
 //   desktop_bench [PENDULIX]    (the executable of this build by default)
 #include <X11/Xlib.h>
@@ -135,6 +136,34 @@ double ResidentMegabytes(pid_t pid) {
   return 0;
 }
 
+struct Running {
+  double residentMb = 0;
+  double cpuMsPerMinute = 0;
+};
+
+// A run of its own with `settings`: the memory after five seconds, then the processor time of
+// beating with the window shown and the lamps flashing.
+std::optional<Running> MeasureRunning(const e2e::XvfbDesktop& desktop, const std::string& executable,
+                                      const std::string& settings) {
+  e2e::PendulixApp app(desktop, executable);
+  app.WriteSettings(settings);
+  const auto started = Clock::now();
+  app.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}});
+  if (!desktop.WaitForWindow("Pendulix", kPatience)) return std::nullopt;
+  std::this_thread::sleep_until(started + 5s);
+  Running running;
+  running.residentMb = ResidentMegabytes(app.Process().Pid());
+  const long cpuBefore = app.Process().CpuMilliseconds();
+  const auto measuredFrom = Clock::now();
+  std::this_thread::sleep_for(kCpuWindow);
+  const double cpuMs = static_cast<double>(app.Process().CpuMilliseconds() - cpuBefore);
+  const double minutes = std::chrono::duration<double>(Clock::now() - measuredFrom).count() / 60;
+  running.cpuMsPerMinute = cpuMs / minutes;
+  app.Process().Signal(SIGTERM);
+  app.Process().WaitForExit(kPatience);
+  return running;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,28 +190,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A run of its own: the memory after five seconds, then the processor time of beating with
-  // the window shown and the lamps flashing.
-  e2e::PendulixApp app(desktop, executable);
-  const auto started = Clock::now();
-  app.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}});
-  if (!app.WaitForWindow(kPatience)) {
+  const auto plain = MeasureRunning(desktop, executable, "");
+  const auto zoomed = MeasureRunning(desktop, executable, "[POSITION]\nZoom=4\n");
+  if (!plain || !zoomed) {
     std::fprintf(stderr, "no window\n");
     return 1;
   }
-  std::this_thread::sleep_until(started + 5s);
-  const double residentMb = ResidentMegabytes(app.Process().Pid());
-  const long cpuBefore = app.Process().CpuMilliseconds();
-  const auto measuredFrom = Clock::now();
-  std::this_thread::sleep_for(kCpuWindow);
-  const double cpuMs = static_cast<double>(app.Process().CpuMilliseconds() - cpuBefore);
-  const double minutes = std::chrono::duration<double>(Clock::now() - measuredFrom).count() / 60;
-  app.Process().Signal(SIGTERM);
-  app.Process().WaitForExit(kPatience);
 
   std::printf("startup_to_window_ms: %.1f ms\n", Median(toWindow));
   std::printf("startup_to_first_click_ms: %.1f ms\n", Median(toFirstClick));
-  std::printf("rss_mb_after_5s: %.1f MB\n", residentMb);
-  std::printf("cpu_ms_per_minute_window: %.1f ms\n", cpuMs / minutes);
+  std::printf("rss_mb_after_5s: %.1f MB\n", plain->residentMb);
+  std::printf("cpu_ms_per_minute_window: %.1f ms\n", plain->cpuMsPerMinute);
+  std::printf("rss_mb_after_5s_zoom_4: %.1f MB\n", zoomed->residentMb);
+  std::printf("cpu_ms_per_minute_window_zoom_4: %.1f ms\n", zoomed->cpuMsPerMinute);
   return 0;
 }

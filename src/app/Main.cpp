@@ -149,6 +149,7 @@ void TFMain::FormCreate(TObject*) {
 void TFMain::FormShow(TObject*) {
   SetLeft(FIni->ReadInteger("POSITION", "Left", (Screen->DesktopWidth() - Width()) / 2));
   SetTop(FIni->ReadInteger("POSITION", "Top", (Screen->DesktopHeight() - Height()) / 2));
+  ApplyZoomSetting(*FIni);
   SBTempo->SetHeight(20);
   SBBeats->SetHeight(20);
 }
@@ -156,6 +157,7 @@ void TFMain::FormShow(TObject*) {
 void TFMain::FormHide(TObject*) {
   FIni->WriteInteger("POSITION", "Left", Left());
   FIni->WriteInteger("POSITION", "Top", Top());
+  WriteZoomSetting(*FIni);
 }
 
 void TFMain::FormDestroy(TObject*) {

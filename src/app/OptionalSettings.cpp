@@ -1,5 +1,7 @@
 #include "OptionalSettings.h"
 
+#include "os/Zoom.h"
+
 std::optional<std::string> ReadPortSetting(const TIniFile& Ini) {
   if (!Ini.ValueExists("MIDI", "Port")) return std::nullopt;
   return Ini.ReadString("MIDI", "Port", "");
@@ -7,4 +9,14 @@ std::optional<std::string> ReadPortSetting(const TIniFile& Ini) {
 
 void WritePortSetting(TIniFile& Ini, const std::optional<std::string>& Port) {
   if (Port) Ini.WriteString("MIDI", "Port", *Port);
+}
+
+void ApplyZoomSetting(const TIniFile& Ini) {
+  std::optional<int> zoom;
+  if (Ini.ValueExists("POSITION", "Zoom")) zoom = Ini.ReadInteger("POSITION", "Zoom", 0);
+  os::SetWindowZoom(zoom);
+}
+
+void WriteZoomSetting(TIniFile& Ini) {
+  if (const std::optional<int> zoom = os::WindowZoom()) Ini.WriteInteger("POSITION", "Zoom", *zoom);
 }

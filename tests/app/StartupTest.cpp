@@ -1,6 +1,8 @@
 // Start-up, the settings file and shut-down, with the whole application.
 #include "AppFixture.h"
 
+#include "os/Zoom.h"
+
 namespace {
 
 TEST_F(AppTest, FirstStartUsesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
@@ -77,6 +79,31 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
     const auto lines = SettingsLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.section + "/" + c.writtenBack), lines.end());
     EXPECT_EQ(lines.size(), 8u);
+  }
+}
+
+// Zoom and Port: read and written back only when the file has them, Port as it was found.
+TEST_F(AppTest, OptionalSettingsAreWrittenBackOnlyWhenTheFileHasThem) {
+  struct Case {
+    std::string text;
+    std::optional<int> zoom;  // as the screen is told
+    std::string writtenBack;
+  };
+  const Case cases[] = {
+      {"[POSITION]\nZoom=3\n", 3, "POSITION/Zoom=3"},   {"[POSITION]\nZoom=9\n", 4, "POSITION/Zoom=4"},
+      {"[POSITION]\nZoom=-1\n", 0, "POSITION/Zoom=0"},  {"[POSITION]\nZoom=big\n", 0, "POSITION/Zoom=0"},
+      {"[MIDI]\nPort=\n", std::nullopt, "MIDI/Port="}, {"[MIDI]\nPort=My Synth\n", std::nullopt, "MIDI/Port=My Synth"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteSettings(c.text);
+    clock->Set(T);
+    Start();
+    EXPECT_EQ(os::WindowZoom(), c.zoom);
+    Quit();
+    const auto lines = SettingsLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.writtenBack), lines.end());
+    EXPECT_EQ(lines.size(), 9u);
   }
 }
 

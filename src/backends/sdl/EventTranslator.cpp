@@ -3,6 +3,7 @@
 #include "backends/sdl/KeyMap.h"
 #include "backends/sdl/WindowSystemPointer.h"
 #include "os/ScreenBackend.h"
+#include "os/Zoom.h"
 
 namespace sdl_backend {
 namespace {
@@ -19,6 +20,13 @@ POINT OnScreen(SDL_Window* window, int x, int y) {
 }  // namespace
 
 bool EventTranslator::Translate(const SDL_Event& event) {
+  if (const auto taken = zoomKeys_.Take(event, windows_.Zoom())) {
+    if (taken->chosen) {
+      os::SetWindowZoom(taken->chosen);
+      windows_.Rezoom();
+    }
+    return false;
+  }
   switch (event.type) {
     case SDL_MOUSEMOTION: return MouseMotion(event.motion);
     case SDL_MOUSEBUTTONDOWN: return MouseButton(event.button, true);
@@ -42,7 +50,8 @@ bool EventTranslator::MouseMotion(const SDL_MouseMotionEvent& event) {
   if (MoreMotionWaits()) return false;
   SDL_Window* window = SDL_GetWindowFromID(event.windowID);
   // The window may be on its way to the pointer (a drag): where the pointer is now is right.
-  const POINT at = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
+  const POINT screen = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
+  const POINT at = ForWindowManager(window, screen);
   lastMove_ = at;
   os::input::MouseMove(at.x, at.y);
   return true;
@@ -60,15 +69,20 @@ bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
   if (button == os::input::MouseButton::Left && !down && leftHeld_) {
     // A move that went elsewhere while SDL's grab had lapsed: the release comes where the
     // pointer went.
-    const auto now = PointerOnScreenNow(SDL_GetWindowFromID(heldWindow_));
-    if (now && (now->x != lastMove_.x || now->y != lastMove_.y)) {
-      lastMove_ = *now;
-      os::input::MouseMove(now->x, now->y);
+    SDL_Window* held = SDL_GetWindowFromID(heldWindow_);
+    const auto now = PointerOnScreenNow(held);
+    if (now && ForWindowManager(held, *now) != lastMove_) {
+      lastMove_ = ForWindowManager(held, *now);
+      os::input::MouseMove(lastMove_.x, lastMove_.y);
     }
   }
   if (button == os::input::MouseButton::Left) down ? Capture(window) : ReleaseCapture();
-  const POINT at = OnScreen(window, event.x, event.y);
+  const POINT screen = OnScreen(window, event.x, event.y);
+  const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
+  const POINT at = down && place ? pointerZoom_.Press(SDL_GetWindowID(window), *place, screen)
+                                 : ForWindowManager(window, screen);
   down ? os::input::MouseButtonDown(button, at.x, at.y) : os::input::MouseButtonUp(button, at.x, at.y);
+  if (!down) pointerZoom_.Release();
   return true;
 }
 
@@ -136,9 +150,11 @@ void EventTranslator::FollowHeldButton() {
   KeepPointerGrab(SDL_Event{});
   SDL_Event waiting;
   if (SDL_PeepEvents(&waiting, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) return;
-  // The moves that went elsewhere end where the pointer is now, also one before a release.
-  if (pointer->screen.x != lastMove_.x || pointer->screen.y != lastMove_.y) {
-    lastMove_ = pointer->screen;
+  // The moves that went elsewhere end where the pointer is now, also one before a release;
+  // and a window dragged by the pointer catches up with it.
+  const POINT at = ForWindowManager(window, pointer->screen);
+  if (at != lastMove_) {
+    lastMove_ = at;
     os::input::MouseMove(lastMove_.x, lastMove_.y);
   }
   if (pointer->leftDown) return;
@@ -149,7 +165,13 @@ void EventTranslator::FollowHeldButton() {
   }
   // SDL did not take it: the window manager gets the release all the same.
   ReleaseCapture();
-  os::input::MouseButtonUp(os::input::MouseButton::Left, pointer->screen.x, pointer->screen.y);
+  os::input::MouseButtonUp(os::input::MouseButton::Left, at.x, at.y);
+  pointerZoom_.Release();
+}
+
+POINT EventTranslator::ForWindowManager(SDL_Window* window, POINT screen) const {
+  const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
+  return place ? pointerZoom_.Map(SDL_GetWindowID(window), *place, screen) : screen;
 }
 
 void EventTranslator::ReleaseCapture() {

@@ -1,11 +1,14 @@
 // Turns SDL's events into the raw input of the window manager: mouse buttons and moves at
 // screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
-// and the window system's requests to close.
+// and the window system's requests to close. On a magnified window the pointer is handed on
+// where the window manager sees it; the zoom keys change the zoom and go no further.
 #pragma once
 
 #include <SDL.h>
 
+#include "backends/sdl/PointerZoom.h"
 #include "backends/sdl/WindowTable.h"
+#include "backends/sdl/ZoomKeys.h"
 
 namespace sdl_backend {
 
@@ -36,15 +39,20 @@ class EventTranslator {
   void WindowEvent(const SDL_WindowEvent& event);
   void Capture(SDL_Window* window);
   void ReleaseCapture();
+  // The screen point on (or, while a button is held, beyond) the SDL window where the window
+  // manager sees it.
+  POINT ForWindowManager(SDL_Window* window, POINT screen) const;
 
   WindowTable& windows_;
+  ZoomKeys zoomKeys_;
+  PointerZoom pointerZoom_;
   // The pointer is captured while the left button is held on a window, so that moves and the
   // release outside it still arrive.
   bool captured_ = false;
   bool leftHeld_ = false;
   Uint32 heldWindow_ = 0;  // SDL's id of the window the left button was pressed on
   Uint32 lastPointerCheck_ = 0;
-  POINT lastMove_{};  // where the last move handed on put the pointer
+  POINT lastMove_{};  // where the last move handed on put the pointer, as the window manager sees it
   bool lostReleaseDelivered_ = false;
 };
 

@@ -1,10 +1,14 @@
 #include "backends/sdl/WindowTable.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "backends/sdl/DesktopScale.h"
+#include "backends/sdl/Magnifier.h"
 #include "os/Icon.h"
 #include "os/Identity.h"
 #include "os/Resources.h"
+#include "os/Zoom.h"
 
 namespace sdl_backend {
 namespace {
@@ -38,6 +42,7 @@ void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const o
     return;
   }
   if (!shown.sdl) {
+    shown.zoom = Zoom();
     Create(shown, bounds);
     if (!shown.sdl) return;
   } else {
@@ -65,8 +70,8 @@ void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const o
 }
 
 void WindowTable::Create(Shown& shown, const RECT& bounds) {
-  shown.sdl = SDL_CreateWindow(shown.title.c_str(), bounds.left, bounds.top, Width(bounds), Height(bounds),
-                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  shown.sdl = SDL_CreateWindow(shown.title.c_str(), bounds.left, bounds.top, Width(bounds) * shown.zoom,
+                               Height(bounds) * shown.zoom, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!shown.sdl) return;
   shown.bounds = bounds;
   SetApplicationIcon(shown.sdl);
@@ -74,7 +79,7 @@ void WindowTable::Create(Shown& shown, const RECT& bounds) {
 
 void WindowTable::Place(Shown& shown, const RECT& bounds) {
   if (Width(bounds) != Width(shown.bounds) || Height(bounds) != Height(shown.bounds))
-    SDL_SetWindowSize(shown.sdl, Width(bounds), Height(bounds));
+    SDL_SetWindowSize(shown.sdl, Width(bounds) * shown.zoom, Height(bounds) * shown.zoom);
   if (bounds.left != shown.bounds.left || bounds.top != shown.bounds.top)
     SDL_SetWindowPosition(shown.sdl, bounds.left, bounds.top);
   shown.bounds = bounds;
@@ -87,20 +92,29 @@ void WindowTable::CopyToScreen(Shown& shown) {
 void WindowTable::CopyToScreen(Shown& shown, const SDL_Rect& area) {
   SDL_Surface* surface = SDL_GetWindowSurface(shown.sdl);
   if (!surface || shown.picture.pixels.empty()) return;
+  const int zoom = shown.zoom;
   // Right after a resize the surface may still have the old size: copy what both cover.
   SDL_Rect copied = area;
-  copied.w = std::min(copied.x + copied.w, std::min(surface->w, shown.picture.width)) - copied.x;
-  copied.h = std::min(copied.y + copied.h, std::min(surface->h, shown.picture.height)) - copied.y;
+  copied.w = std::min(copied.x + copied.w, std::min(surface->w / zoom, shown.picture.width)) - copied.x;
+  copied.h = std::min(copied.y + copied.h, std::min(surface->h / zoom, shown.picture.height)) - copied.y;
   if (copied.w <= 0 || copied.h <= 0) return;
+  const std::uint32_t* source =
+      shown.picture.pixels.data() + static_cast<std::size_t>(copied.y) * shown.picture.width + copied.x;
+  int sourcePitch = shown.picture.width * 4;
+  std::vector<std::uint32_t> magnified;
+  if (zoom > 1) {
+    magnified = Magnified(shown.picture, copied, zoom);
+    source = magnified.data();
+    sourcePitch = copied.w * zoom * 4;
+  }
+  SDL_Rect onScreen{copied.x * zoom, copied.y * zoom, copied.w * zoom, copied.h * zoom};
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   const int bytesPerPixel = surface->format->BytesPerPixel;
-  SDL_ConvertPixels(copied.w, copied.h, SDL_PIXELFORMAT_RGB888,
-                    shown.picture.pixels.data() + static_cast<std::size_t>(copied.y) * shown.picture.width + copied.x,
-                    shown.picture.width * 4, surface->format->format,
-                    static_cast<Uint8*>(surface->pixels) + copied.y * surface->pitch + copied.x * bytesPerPixel,
+  SDL_ConvertPixels(onScreen.w, onScreen.h, SDL_PIXELFORMAT_RGB888, source, sourcePitch, surface->format->format,
+                    static_cast<Uint8*>(surface->pixels) + onScreen.y * surface->pitch + onScreen.x * bytesPerPixel,
                     surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurfaceRects(shown.sdl, &copied, 1);
+  SDL_UpdateWindowSurfaceRects(shown.sdl, &onScreen, 1);
 }
 
 std::optional<SDL_Rect> WindowTable::ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after) {
@@ -158,6 +172,31 @@ SDL_Window* WindowTable::AnyWindow() const {
 std::optional<HWND> WindowTable::WindowFor(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return HWND{handle};
+  return std::nullopt;
+}
+
+int WindowTable::Zoom() {
+  const std::optional<int> chosen = os::WindowZoom();
+  if (chosen && *chosen > 0) return *chosen;
+  if (!desktopZoom_) desktopZoom_ = ZoomForDesktop(DesktopScaleHintsNow());
+  return *desktopZoom_;
+}
+
+void WindowTable::Rezoom() {
+  const int zoom = Zoom();
+  for (auto& [handle, shown] : windows_) {
+    if (!shown.sdl || shown.zoom == zoom) continue;
+    shown.zoom = zoom;
+    // Resized alone, the window keeps its top left corner.
+    SDL_SetWindowSize(shown.sdl, Width(shown.bounds) * zoom, Height(shown.bounds) * zoom);
+    if (shown.mapped) CopyToScreen(shown);
+  }
+}
+
+std::optional<ZoomedPlace> WindowTable::PlaceOf(Uint32 sdlWindowId) const {
+  for (const auto& [handle, shown] : windows_)
+    if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId)
+      return ZoomedPlace{POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};
   return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 // The SDL windows that show the top-level windows: one borderless window each, made when the
 // window is first shown, at its screen place and size, with its title and the application
-// icon, and what changed of its framebuffer copied in at every presentation.
+// icon, and what changed of its framebuffer copied in at every presentation. At a zoom above 1
+// a window is that many times its size on the screen, its top left corner where it is, and
+// every pixel of its picture a block of zoom x zoom.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/sdl/PointerZoom.h"
 #include "os/Surface.h"
 #include "os/Types.h"
 
@@ -27,6 +30,13 @@ class WindowTable {
   // The top-level window that the SDL window shows.
   std::optional<HWND> WindowFor(Uint32 sdlWindowId) const;
 
+  // The zoom that windows are to be shown at now: the one chosen, or the desktop's.
+  int Zoom();
+  // Shows every window at Zoom().
+  void Rezoom();
+  // Where the SDL window's top-level window is, and its zoom.
+  std::optional<ZoomedPlace> PlaceOf(Uint32 sdlWindowId) const;
+
  private:
   struct Shown {
     SDL_Window* sdl = nullptr;
@@ -34,6 +44,7 @@ class WindowTable {
     bool mapped = false;
     std::string title;
     os::Framebuffer picture;  // what was presented last, for Refresh
+    int zoom = 1;
   };
 
   void Create(Shown& shown, const RECT& bounds);
@@ -45,6 +56,7 @@ class WindowTable {
   static std::optional<SDL_Rect> ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after);
 
   std::map<std::uintptr_t, Shown> windows_;
+  std::optional<int> desktopZoom_;  // asked of the desktop once
 };
 
 }  // namespace sdl_backend

@@ -54,7 +54,9 @@ XvfbDesktop::~XvfbDesktop() {
 }
 
 std::map<std::string, std::string> XvfbDesktop::Environment() const {
-  return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+  // A desktop of plain density, whatever scale the one the tests run from asks for.
+  return {{"DISPLAY", display_},   {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+          {"GDK_SCALE", ""},       {"QT_SCALE_FACTOR", ""}};
 }
 
 std::string XvfbDesktop::Xdotool(const std::vector<std::string>& arguments) const {

@@ -1,0 +1,43 @@
+// Where the window manager sees the pointer on a magnified window. It knows each window at its
+// place on the screen with the window's own size, so a point on the window is handed on as
+// the window's top left corner plus the point's offset from it divided by the zoom.
+//
+// A window that follows the pointer while a button is held (a drag) moves by the pointer's
+// moves as the window manager sees them: divided by the zoom, it would fall behind. So once
+// the window has moved since the press, the pointer moves 1:1 from where it was pressed; the
+// first step of a drag falls short, and the next move, or the look at a held button's pointer
+// that follows, makes it up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "os/Types.h"
+
+namespace sdl_backend {
+
+struct ZoomedPlace {
+  POINT topLeft;  // on the screen
+  int zoom = 1;
+};
+
+class PointerZoom {
+ public:
+  // A button pressed on `window` at the screen point: where the window manager sees it.
+  POINT Press(std::uint32_t window, const ZoomedPlace& place, POINT screen);
+  // Any other point on `window`, or beyond it while a button pressed on it is held.
+  POINT Map(std::uint32_t window, const ZoomedPlace& place, POINT screen) const;
+  // The button is let go.
+  void Release() { press_.reset(); }
+
+ private:
+  struct Pressed {
+    std::uint32_t window;
+    POINT topLeft;  // the window's place at the press
+    POINT screen;
+    POINT handedOn;
+  };
+  std::optional<Pressed> press_;
+};
+
+}  // namespace sdl_backend
