@@ -204,6 +204,8 @@ void TApplication::Run() {
       ShowWindow(form->Handle(), SW_HIDE);
   TCustomForm* form = std::exchange(mainForm_, nullptr);
   form->Free();
+  // Ended by the loss of the display: the settings are saved, and the status says it.
+  if (const int status = os::TerminationExitStatus()) std::exit(status);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
@@ -226,6 +228,11 @@ void TApplication::ShowException(const std::exception& E) {
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
   if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
+  if (os::TerminationRequested()) {
+    // Nobody is there to answer: the program is ending. The message goes where a log would.
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+    return IDOK;
+  }
   return ShowMessageForm(Text, Caption);
 }
 

@@ -74,11 +74,19 @@ void Text(std::string_view utf8);
 // which its owner learns through WM_CANCELMODE.
 void CancelMode();
 
+// The window system moved the top-level window (the user moved it through the window manager,
+// or the window manager placed it): its rectangle follows, and WM_MOVE is posted to it.
+void WindowMoved(HWND window, int screenX, int screenY);
+
 // The window system asks the window to close: WM_CLOSE is posted to it.
 void CloseRequested(HWND window);
 // The user or the system asks the program to end (a termination signal, the session ending):
-// WM_CLOSE is posted to each top-level window of the thread that started the screen.
-void QuitRequested();
+// WM_CLOSE is posted to each top-level window of the thread that started the screen, or to the
+// first one it makes. A second request ends the process at once with `statusIfSecond`.
+void QuitRequested(int statusIfSecond = 1);
+// The display went away: the program is asked to end as by QuitRequested (unless it is ending
+// already), and its orderly end gives the status 1. Nothing is shown any more.
+void DisplayLost();
 
 }  // namespace os::input
 

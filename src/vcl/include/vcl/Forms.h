@@ -99,7 +99,8 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference);
 
   // Shows the main form and runs the message loop until the application is terminated; then
-  // hides the windows and destroys the main form.
+  // hides the windows and destroys the main form. When the display went away, the process then
+  // ends with status 1.
   void Run();
   // Ends the message loop: posts the quit message.
   void Terminate();
@@ -111,7 +112,8 @@ class TApplication : public TComponent {
   // Shows the exception being handled (call it inside a catch) in the error message box.
   void HandleException(TObject* Sender);
   void ShowException(const std::exception& E);
-  // A modal message box that serves the messages other threads send while it is up.
+  // A modal message box that serves the messages other threads send while it is up. A request
+  // to end the program answers it; once one has come, the text goes to stderr instead.
   int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
 
  private:
