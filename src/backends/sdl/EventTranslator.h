@@ -1,6 +1,6 @@
 // Turns SDL's events into the raw input of the window manager: mouse buttons and moves at
 // screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
-// and the window system's requests to close.
+// and the window system's moves of the windows and requests to close.
 #pragma once
 
 #include <SDL.h>
