@@ -162,13 +162,9 @@ void Display::Wake() {
 }
 
 RECT Display::VirtualScreen() const {
-  if (!started_) return RECT{};
   RECT all;
   bool any = false;
-  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    const RECT display{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  for (const RECT& display : Monitors()) {
     if (!any) {
       all = display;
       any = true;
@@ -178,6 +174,16 @@ RECT Display::VirtualScreen() const {
     }
   }
   return all;
+}
+
+std::vector<RECT> Display::Monitors() const {
+  std::vector<RECT> monitors;
+  if (!started_) return monitors;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) monitors.push_back(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+  }
+  return monitors;
 }
 
 }  // namespace sdl_backend

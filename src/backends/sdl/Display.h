@@ -10,6 +10,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/ConnectionWait.h"
 #include "backends/sdl/EventTranslator.h"
@@ -35,6 +36,7 @@ class Display {
   void Wake();
 
   RECT VirtualScreen() const;
+  std::vector<RECT> Monitors() const;
   WindowTable& Windows() { return windows_; }
 
  private:

@@ -45,6 +45,8 @@ void Raise(HWND window) {
 
 RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
 
+std::vector<RECT> Monitors() { return Display::Instance().Monitors(); }
+
 // The application shows its message boxes in windows of its own.
 std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/Surface.h"
 #include "os/Types.h"
@@ -40,6 +41,8 @@ std::optional<std::string> Start();
 
 // Provided by the backend: the bounding rectangle of all displays, in screen coordinates.
 RECT VirtualScreen();
+// Provided by the backend: each display's rectangle, in screen coordinates.
+std::vector<RECT> Monitors();
 
 // Provided by the backend: a backend that answers message boxes itself (the headless one, for
 // tests) gives its answer; nullopt lets the application show the box in a window of its own.
