@@ -105,12 +105,31 @@ void TCustomForm::FocusFirstControl() {
   if (first) first->SetFocus();
 }
 
+TWinControl* TCustomForm::ActiveControl() {
+  const HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  std::vector<TWinControl*> controls;
+  AddTabOrderList(controls);
+  for (TWinControl* control : controls)
+    if (control->HandleAllocated() && control->Handle() == focus) return control;
+  return nullptr;
+}
+
 void TCustomForm::PaintWindow(const TRect&) { DoEvent(OnPaint); }
 
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CLOSE:
       Close();
+      break;
+    case CM_DIALOGKEY:
+      // Tab and Shift+Tab move the focus through the controls in tab order; Ctrl+Tab and
+      // Alt+Tab are not the form's.
+      if (Message.WParam == VK_TAB && !KeyboardShiftState().Contains(ssCtrl) &&
+          !KeyboardShiftState().Contains(ssAlt)) {
+        SelectNext(ActiveControl(), !KeyboardShiftState().Contains(ssShift), true);
+        Message.Result = 1;
+      }
       break;
     default:
       TWinControl::Dispatch(Message);

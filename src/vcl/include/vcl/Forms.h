@@ -51,6 +51,8 @@ class TCustomForm : public TWinControl {
   void Hide();
   // The main form's Close ends the application; any other form is hidden.
   void Close();
+  // The form's control that has the keyboard focus, if any.
+  TWinControl* ActiveControl();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
