@@ -7,6 +7,7 @@
 #include "os/Identity.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
+#include "vcl/CommandLine.h"
 #include "vcl/FormReader.h"
 #include "vcl/MessageForm.h"
 #include "vcl/TypInfo.h"
@@ -196,6 +197,8 @@ void TApplication::TakeUnhandledExceptions() {
 void TApplication::Initialize() {
   std::set_terminate(&ReportFatalException);
   TakeUnhandledExceptions();
+  // --help and --version answer without a display.
+  AnswerCommandLine(Title);
   const std::string failure = os::StartScreen();
   if (!failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), failure.c_str());

@@ -90,8 +90,8 @@ class TApplication : public TComponent {
  public:
   explicit TApplication(TComponent* AOwner);
 
-  // Starts the screen; without a display the program says so in one line and ends with a
-  // failure status.
+  // Answers the command line (vcl/CommandLine.h), then starts the screen; without a display the
+  // program says so in one line and ends with a failure status.
   void Initialize();
 
   // Stores the new form in `Reference` before its construction begins, so that the form is
