@@ -27,8 +27,8 @@ void AnswerCommandLine(const std::string& ProgramName) {
   for (int i = 1; i <= ParamCount(); ++i) {
     const std::string argument = ParamStr(i);
     if (argument == "--help") {
-      const std::string usage = TheDescription().Usage ? TheDescription().Usage(ProgramName) : "Usage: " + ProgramName + "\n";
-      std::fputs(usage.c_str(), stdout);
+      const auto& usage = TheDescription().Usage;
+      std::fputs((usage ? usage(ProgramName) : "Usage: " + ProgramName + "\n").c_str(), stdout);
       std::exit(0);
     }
     if (argument == "--version") {

@@ -123,7 +123,8 @@ TEST_P(PendulixUnderAWindowManagerTest, AMoveByTheWindowSystemIsFollowedByOffAnd
   std::string line, startupClass;
   while (std::getline(entry, line))
     if (line.starts_with("StartupWMClass=")) startupClass = line.substr(line.find('=') + 1);
-  EXPECT_EQ(desktop.Property(window, "WM_CLASS"), "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
+  EXPECT_EQ(desktop.Property(window, "WM_CLASS"),
+            "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
 
   const int left = 100, top = 150;
   if (GetParam()) {
@@ -273,7 +274,8 @@ TEST_F(PendulixDesktopTest, HelpVersionAndAWrongOptionAnswerWithoutADisplay) {
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);) found.push_back(line);
     for (const std::string& expected : c.output)
-      EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << "no line: " << expected << "\n" << run.Output();
+      EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end())
+          << "no line: " << expected << "\n" << run.Output();
     if (c.output.empty()) {
       EXPECT_EQ(run.Output(), "");
     }

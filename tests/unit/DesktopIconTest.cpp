@@ -60,7 +60,8 @@ TEST(DesktopIconTest, LargerSizesAreDrawnAtTheirSizeWithSharpEdges) {
     SCOPED_TRACE(size);
     const skin::DesktopIcon& icon = OfSize(icons, size);
     auto at = [&](double unitX, double unitY) {
-      return icon.pixels[static_cast<std::size_t>(unitY * size / 32) * size + static_cast<std::size_t>(unitX * size / 32)];
+      const auto x = static_cast<std::size_t>(unitX * size / 32), y = static_cast<std::size_t>(unitY * size / 32);
+      return icon.pixels[y * size + x];
     };
     EXPECT_EQ(Alpha(at(0.5, 0.5)), 0u) << "the corners are clear";
     EXPECT_EQ(at(16.5, 3.5), 0xFF000000u | skin::kStandardPalette[skin::kMaroon]) << "the case";

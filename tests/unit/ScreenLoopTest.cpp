@@ -171,13 +171,14 @@ TEST(ScreenLoopDeathTest, ARequestBeforeTheFirstWindowClosesItAndASecondEndsTheP
         kill(getpid(), SIGTERM);
         for (int i = 0; i < 500 && !os::TerminationRequested(); ++i) std::this_thread::sleep_for(10ms);
         bool closed = false;
-        const HWND window = CreateWindow(HWND{}, 0, 0, 10, 10, WS_VISIBLE, [&closed](HWND, UINT message, WPARAM, LPARAM) {
+        const auto closing = [&closed](HWND, UINT message, WPARAM, LPARAM) {
           if (message == WM_CLOSE) {
             closed = true;
             PostQuitMessage(0);
           }
           return LRESULT{0};
-        });
+        };
+        const HWND window = CreateWindow(HWND{}, 0, 0, 10, 10, WS_VISIBLE, closing);
         SetTimer(window, 1, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
         RunLoop();
         if (!closed) _exit(11);

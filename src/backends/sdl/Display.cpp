@@ -181,7 +181,8 @@ std::vector<RECT> Display::Monitors() const {
   if (!started_) return monitors;
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(i, &bounds) == 0) monitors.push_back(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+    if (SDL_GetDisplayBounds(i, &bounds) == 0)
+      monitors.push_back(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
   }
   return monitors;
 }

@@ -1,7 +1,8 @@
 // What a program made with the class library answers on its command line, before it needs a
 // display: --help and --version print and end the program with status 0, an option of the
-// program's own does its work and ends it; any other argument is refused with status 2. The program's units describe the program while it loads, as a
-// unit's initialization section would.
+// program's own does its work and ends it; any other argument is refused with status 2. The
+// program's units describe the program while it loads, as a unit's initialization section
+// would.
 #pragma once
 
 #include <functional>
