@@ -219,7 +219,11 @@ TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirO
     ASSERT_EQ(chown(home.c_str(), user->uid, user->gid), 0);
   }
   const std::string usersFile = home + "/.config/pendulix/pendulix.ini";
-  const std::map<std::string, std::string> environment{{"HOME", home}, {"XDG_CONFIG_HOME", ""}};
+  // The leak check's suppressions, where the user can read them: the checkout may be private.
+  const std::string suppressions = place.Path("lsan.supp");
+  std::filesystem::copy_file(E2E_PROJECT_DIR "/tests/e2e/lsan.supp", suppressions);
+  const std::map<std::string, std::string> environment{
+      {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"}};
 
   PendulixApp first(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
   StartAndWait(first, environment, user);
