@@ -38,7 +38,7 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
-// The user's configuration folder of the XDG Base Directory Specification, which ignores a
+// The user's configuration folder by the XDG base directory rules, which ignore a
 // relative $XDG_CONFIG_HOME.
 std::optional<std::string> ConfigHome() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -50,7 +50,7 @@ std::optional<std::string> ConfigHome() {
   return std::nullopt;
 }
 
-// Each missing folder on the way, private to the user as the specification asks.
+// Each missing folder on the way, private to the user as the XDG base directory rules ask.
 void MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     ::mkdir(folder.substr(0, slash).c_str(), 0700);

@@ -143,7 +143,7 @@ TEST_F(ProfileStoreTest, TheUsersConfigurationFolderIsXdgConfigHomeOrDotConfigIn
   const Case cases[] = {
       {"/somewhere/else", "/somewhere/else/probe/probe.ini"},
       {"", home + "/.config/probe/probe.ini"},
-      {"relative/folder", home + "/.config/probe/probe.ini"},  // ignored, as the specification says
+      {"relative/folder", home + "/.config/probe/probe.ini"},  // ignored, as the XDG base directory rules say
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("XDG_CONFIG_HOME=" + c.xdgConfigHome);
