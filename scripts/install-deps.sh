@@ -7,7 +7,11 @@ packages=(g++ cmake make pkg-config
   libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core timgm6mb-soundfont)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
-  packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils)
+  # openbox: a real window manager for the window's tests; dpkg-dev: the Debian package's
+  # computed dependencies (dpkg-shlibdeps); desktop-file-utils and appstream: the validators of
+  # the installed desktop entry and AppStream description.
+  packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
+    openbox dpkg-dev desktop-file-utils appstream)
 fi
 # The peer the heard benchmark compares the processor time with: a simple audio-stream
 # metronome from Debian.

@@ -147,8 +147,17 @@ void TFMain::FormCreate(TObject*) {
 }
 
 void TFMain::FormShow(TObject*) {
-  SetLeft(FIni->ReadInteger("POSITION", "Left", (Screen->DesktopWidth() - Width()) / 2));
-  SetTop(FIni->ReadInteger("POSITION", "Top", (Screen->DesktopHeight() - Height()) / 2));
+  const int centredLeft = (Screen->DesktopWidth() - Width()) / 2;
+  const int centredTop = (Screen->DesktopHeight() - Height()) / 2;
+  SetLeft(FIni->ReadInteger("POSITION", "Left", centredLeft));
+  SetTop(FIni->ReadInteger("POSITION", "Top", centredTop));
+  // A place kept from a larger or a second monitor would bring the borderless window up where
+  // it cannot be seen or dragged back.
+  const RECT place = BoundsRect().ToRECT();
+  if (!MonitorFromRect(&place, MONITOR_DEFAULTTONULL)) {
+    SetLeft(centredLeft);
+    SetTop(centredTop);
+  }
   ApplyZoomSetting(*FIni);
   SBTempo->SetHeight(20);
   SBBeats->SetHeight(20);

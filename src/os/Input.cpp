@@ -164,6 +164,20 @@ void Text(std::string_view utf8) {
   for (char32_t character : DecodeUtf8(utf8)) PostInput(focus, WM_CHAR, character, 1, keys);
 }
 
+void WindowMoved(HWND window, int screenX, int screenY) {
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    WindowRecord* record = FindLocked(window);
+    if (!record || record->parent) return;
+    if (record->bounds.left == screenX && record->bounds.top == screenY) return;
+    OffsetRect(&record->bounds, screenX - record->bounds.left, screenY - record->bounds.top);
+  }
+  // Posted like input: the moves and clicks that came before it are handled where the window
+  // was when they happened.
+  PostMessage(window, WM_MOVE, 0, MAKELPARAM(screenX, screenY));
+}
+
 void CancelMode() {
   HWND capture;
   KeyStates keys;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -33,3 +35,21 @@ DWORD GetModuleFileName(HMODULE module, char* fileName, DWORD size) {
   fileName[copied] = '\0';
   return copied < path.size() ? size : static_cast<DWORD>(copied);
 }
+
+namespace os {
+
+std::vector<std::string> CommandLineArguments() {
+  // The arguments one after the other, each ended by a NUL, the program's name first.
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string all(std::istreambuf_iterator<char>(file), {});
+  std::vector<std::string> arguments;
+  for (std::size_t begin = 0; begin < all.size();) {
+    const std::size_t end = std::min(all.find('\0', begin), all.size());
+    arguments.push_back(all.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
+
+}  // namespace os

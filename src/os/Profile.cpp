@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "ProfileStoreFiles.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   std::string_view result = defaultValue ? defaultValue : "";
   std::string bytes;
   ProfileText profile;
-  if (fileName && os::ReadWholeFile(fileName, bytes) == os::FileRead::Done) {
+  if (fileName && os::ReadWholeFile(os::detail::ProfileFileToRead(fileName), bytes) == os::FileRead::Done) {
     profile = ProfileText::Parse(bytes);
     if (const auto found = profile.FindKey(Trim(section), Trim(key)))
       result = profile.lines[*found].Value();
@@ -203,8 +204,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
   // A file that exists but cannot be read is not replaced: its other lines would be lost.
   std::string bytes;
-  if (os::ReadWholeFile(fileName, bytes) == os::FileRead::Failed) return FALSE;
+  if (os::ReadWholeFile(os::detail::ProfileFileToRead(fileName), bytes) == os::FileRead::Failed) return FALSE;
   ProfileText profile = ProfileText::Parse(bytes);
   profile.SetValue(sectionName, keyName, value);
-  return os::ReplaceFileAtomically(fileName, profile.Join()) ? TRUE : FALSE;
+  return os::ReplaceFileAtomically(os::detail::ProfileFileToWrite(fileName), profile.Join()) ? TRUE : FALSE;
 }

@@ -6,7 +6,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
@@ -15,6 +17,24 @@
 using namespace os::detail;
 
 namespace {
+
+std::atomic<int> terminationRequests{0};
+std::atomic<int> terminationExitStatus{0};
+
+// WM_CLOSE to each top-level window of the main windows' thread, or to the first it makes.
+void CloseMainWindows() {
+  std::vector<HWND> windows;
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const auto mainThread = registry.mainWindowThread.lock();
+    if (!mainThread) return;
+    for (auto& [handle, record] : registry.windows)
+      if (!record.parent && record.owner == mainThread) windows.push_back(HWND{handle});
+    if (windows.empty()) registry.quitPendingForFirstWindow = true;
+  }
+  for (HWND window : windows) PostMessage(window, WM_CLOSE, 0, 0);
+}
 
 void BecomeMainWindowThread() {
   Registry& registry = TheRegistry();
@@ -54,10 +74,14 @@ void ForwardTerminationSignals() {
   std::thread([signals] {
     for (;;) {
       int received = 0;
-      if (sigwait(&signals, &received) == 0) input::QuitRequested();
+      if (sigwait(&signals, &received) == 0) input::QuitRequested(128 + received);
     }
   }).detach();
 }
+
+bool TerminationRequested() { return terminationRequests.load() > 0; }
+
+int TerminationExitStatus() { return terminationExitStatus.load(); }
 
 std::optional<int> AutomaticMessageBoxAnswer(const std::string& text, const std::string& caption) {
   return screen_backend::AnswerMessageBox(text, caption);
@@ -69,15 +93,16 @@ namespace os::input {
 
 void CloseRequested(HWND window) { PostMessage(window, WM_CLOSE, 0, 0); }
 
-void QuitRequested() {
-  std::shared_ptr<ThreadQueue> mainThread;
-  {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    mainThread = registry.mainWindowThread.lock();
-  }
-  if (!mainThread) return;
-  for (HWND window : TopLevelWindowsOf(*mainThread)) PostMessage(window, WM_CLOSE, 0, 0);
+void QuitRequested(int statusIfSecond) {
+  // A program that does not end when asked once, such as one stuck in its shut-down, is not
+  // asked again.
+  if (terminationRequests.fetch_add(1) > 0) std::_Exit(statusIfSecond);
+  CloseMainWindows();
+}
+
+void DisplayLost() {
+  terminationExitStatus = 1;
+  if (terminationRequests.fetch_add(1) == 0) CloseMainWindows();
 }
 
 }  // namespace os::input

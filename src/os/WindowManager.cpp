@@ -105,18 +105,6 @@ void PresentChangedWindows(ThreadQueue& queue) {
   }
 }
 
-std::vector<HWND> TopLevelWindowsOf(const ThreadQueue& queue) {
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  std::vector<std::pair<std::uint64_t, HWND>> found;
-  for (auto& [handle, record] : registry.windows)
-    if (!record.parent && record.owner.get() == &queue) found.emplace_back(record.order, HWND{handle});
-  std::sort(found.begin(), found.end());
-  std::vector<HWND> windows;
-  for (auto& entry : found) windows.push_back(entry.second);
-  return windows;
-}
-
 }  // namespace os::detail
 
 using namespace os::detail;
@@ -170,6 +158,7 @@ HWND CreateWindow(HWND parent, int x, int y, int width, int height, DWORD style,
   width = std::max(width, 0);
   height = std::max(height, 0);
   HWND window;
+  bool closeAtOnce = false;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
@@ -190,11 +179,16 @@ HWND CreateWindow(HWND parent, int x, int y, int width, int height, DWORD style,
     record.depth = depth;
     record.order = ++registry.lastOrder;
     if (!parent) record.framebuffer = MakeFramebuffer(width, height);
+    if (!parent && registry.quitPendingForFirstWindow && record.owner == registry.mainWindowThread.lock()) {
+      registry.quitPendingForFirstWindow = false;
+      closeAtOnce = true;
+    }
     registry.windows.emplace(window.value, std::move(record));
   }
   SendMessage(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   SendMessage(window, WM_MOVE, 0, MAKELPARAM(x, y));
   InvalidateRect(window, nullptr, TRUE);
+  if (closeAtOnce) PostMessage(window, WM_CLOSE, 0, 0);
   return window;
 }
 

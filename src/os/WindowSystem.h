@@ -104,6 +104,9 @@ struct Registry {
   // The thread that runs the main windows: it started the screen or asked for the
   // termination signals. A request to quit goes to its top-level windows.
   std::weak_ptr<ThreadQueue> mainWindowThread;
+  // A request to quit came while that thread had no top-level window: the first one it makes
+  // is asked to close.
+  bool quitPendingForFirstWindow = false;
   HWND focus;
   HWND capture;
   KeyStates keysNow;  // as the backend last reported them
@@ -146,9 +149,6 @@ void ForgetWindowInQueue(ThreadQueue& queue, HWND window);
 // Hands the framebuffers of the calling thread's top-level windows that changed to the
 // screen backend. Called with no lock held.
 void PresentChangedWindows(ThreadQueue& queue);
-
-// The top-level windows that the queue's thread owns, oldest first.
-std::vector<HWND> TopLevelWindowsOf(const ThreadQueue& queue);
 
 // Posts an input message to the window's queue with the key states of its moment.
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys);

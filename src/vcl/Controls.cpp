@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "os/Surface.h"
 #include "vcl/TypInfo.h"
@@ -366,6 +367,41 @@ void TWinControl::SetFocus() {
   ::SetFocus(Handle());
 }
 
+void TWinControl::AddTabOrderList(std::vector<TWinControl*>& list) const {
+  std::vector<TWinControl*> children;
+  for (TControl* control : controls_)
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) children.push_back(windowed);
+  std::stable_sort(children.begin(), children.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+  for (TWinControl* child : children) {
+    list.push_back(child);
+    child->AddTabOrderList(list);
+  }
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  std::vector<TWinControl*> list;
+  AddTabOrderList(list);
+  if (list.empty()) return;
+  if (!GoForward) std::reverse(list.begin(), list.end());
+  const auto at = std::find(list.begin(), list.end(), CurControl);
+  // Round the list once, starting behind the current control.
+  const std::size_t start = at == list.end() ? list.size() - 1 : static_cast<std::size_t>(at - list.begin());
+  for (std::size_t step = 1; step <= list.size(); ++step) {
+    TWinControl* candidate = list[(start + step) % list.size()];
+    if (candidate == CurControl) return;
+    if ((CheckTabStop && !candidate->TabStop) || !candidate->CanFocus()) continue;
+    candidate->SetFocus();
+    return;
+  }
+}
+
+bool TWinControl::TakenAsDialogKey(Word key) {
+  TWinControl* top = this;
+  while (top->Parent()) top = top->Parent();
+  return top->Perform(CM_DIALOGKEY, key, 0) != 0;
+}
+
 void TWinControl::WndProc(TMessage& Message) {
   if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST && ForwardMouseToChild(Message)) return;
   if (Message.Msg == WM_CANCELMODE && captureControl && captureControl != this &&
@@ -411,6 +447,10 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       Word key = static_cast<Word>(Message.WParam);
+      if (Message.Msg == WM_KEYDOWN && key == VK_TAB && TakenAsDialogKey(key)) {
+        tabTaken_ = true;
+        return;
+      }
       Message.Msg == WM_KEYDOWN ? KeyDown(key, KeyboardShiftState()) : KeyUp(key, KeyboardShiftState());
       if (key == 0) return;
       Message.WParam = key;
@@ -419,6 +459,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     }
     case WM_CHAR: {
       const WPARAM character = Message.WParam;
+      if (character == '\t' && std::exchange(tabTaken_, false)) return;
       AnsiChar key = character < 256 ? static_cast<AnsiChar>(character) : AnsiChar{'?'};
       const AnsiChar offered = key;
       KeyPress(key);
@@ -541,6 +582,7 @@ const TClassInfo& TWinControl::StaticClassInfo() {
   static const TClassInfo info = DescribeClass<TWinControl, TControl>("TWinControl", [](auto& p) {
     p.Property("ParentCtl3D", &TWinControl::ParentCtl3D).Default(true);
     p.Property("TabOrder", &TWinControl::TabOrder).Default(0);
+    p.Property("TabStop", &TWinControl::TabStop).Default(false);
     p.Property("OnEnter", &TWinControl::OnEnter);
     p.Property("OnExit", &TWinControl::OnExit);
     p.Property("OnKeyDown", &TWinControl::OnKeyDown);

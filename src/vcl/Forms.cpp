@@ -7,6 +7,7 @@
 #include "os/Identity.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
+#include "vcl/CommandLine.h"
 #include "vcl/FormReader.h"
 #include "vcl/MessageForm.h"
 #include "vcl/TypInfo.h"
@@ -105,12 +106,31 @@ void TCustomForm::FocusFirstControl() {
   if (first) first->SetFocus();
 }
 
+TWinControl* TCustomForm::ActiveControl() {
+  const HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  std::vector<TWinControl*> controls;
+  AddTabOrderList(controls);
+  for (TWinControl* control : controls)
+    if (control->HandleAllocated() && control->Handle() == focus) return control;
+  return nullptr;
+}
+
 void TCustomForm::PaintWindow(const TRect&) { DoEvent(OnPaint); }
 
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CLOSE:
       Close();
+      break;
+    case CM_DIALOGKEY:
+      // Tab and Shift+Tab move the focus through the controls in tab order; Ctrl+Tab and
+      // Alt+Tab are not the form's.
+      if (Message.WParam == VK_TAB && !KeyboardShiftState().Contains(ssCtrl) &&
+          !KeyboardShiftState().Contains(ssAlt)) {
+        SelectNext(ActiveControl(), !KeyboardShiftState().Contains(ssShift), true);
+        Message.Result = 1;
+      }
       break;
     default:
       TWinControl::Dispatch(Message);
@@ -177,6 +197,8 @@ void TApplication::TakeUnhandledExceptions() {
 void TApplication::Initialize() {
   std::set_terminate(&ReportFatalException);
   TakeUnhandledExceptions();
+  // --help and --version answer without a display.
+  AnswerCommandLine(Title);
   const std::string failure = os::StartScreen();
   if (!failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), failure.c_str());
@@ -204,6 +226,8 @@ void TApplication::Run() {
       ShowWindow(form->Handle(), SW_HIDE);
   TCustomForm* form = std::exchange(mainForm_, nullptr);
   form->Free();
+  // Ended by the loss of the display: the settings are saved, and the status says it.
+  if (const int status = os::TerminationExitStatus()) std::exit(status);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
@@ -226,6 +250,11 @@ void TApplication::ShowException(const std::exception& E) {
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
   if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
+  if (os::TerminationRequested()) {
+    // Nobody is there to answer: the program is ending. The message goes where a log would.
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+    return IDOK;
+  }
   return ShowMessageForm(Text, Caption);
 }
 

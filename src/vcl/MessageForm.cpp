@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "os/Screen.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -24,6 +25,15 @@ class TMessageForm : public TCustomForm {
   }
 
   bool closed = false;
+
+  // A close request counts as the answer: the box has only one.
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_CLOSE) {
+      closed = true;
+      return;
+    }
+    TCustomForm::Dispatch(Message);
+  }
 
   void Place() {
     int textWidth = Canvas()->TextWidth(Caption());
@@ -103,7 +113,9 @@ int ShowMessageForm(const std::string& Text, const std::string& Caption) {
   box->Show();
   SetFocus(box->Handle());
   MSG message;
-  while (!box->closed) {
+  // A request to end the program closes the box (its WM_CLOSE), also one that came while the
+  // box was being made.
+  while (!box->closed && !os::TerminationRequested()) {
     if (!GetMessage(&message, HWND{}, 0, 0)) {
       PostQuitMessage(static_cast<int>(message.wParam));
       break;

@@ -35,6 +35,7 @@ std::u32string FirstLine(std::u32string text) {
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle = TControlStyle{csClickEvents, csSetCaption, csDoubleClicks};
+  TabStop = true;
   SetBounds(0, 0, 121, 21);
 }
 

@@ -1,5 +1,6 @@
 // The file-name and program-path part of SysUtils.
 #include <string>
+#include <vector>
 
 #include "os/Module.h"
 #include "vcl/SysUtils.h"
@@ -17,8 +18,13 @@ std::string LowerCase(const std::string& S) {
   return lower;
 }
 
+int ParamCount() { return static_cast<int>(os::CommandLineArguments().size()); }
+
 std::string ParamStr(int Index) {
-  if (Index != 0) return {};
+  if (Index != 0) {
+    const std::vector<std::string> arguments = os::CommandLineArguments();
+    return Index > 0 && Index <= static_cast<int>(arguments.size()) ? arguments[Index - 1] : std::string();
+  }
   std::string path(256, '\0');
   for (;;) {
     const DWORD length = GetModuleFileName(HMODULE{}, path.data(), static_cast<DWORD>(path.size()));

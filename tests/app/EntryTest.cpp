@@ -75,6 +75,34 @@ TEST_F(AppTest, StepsOfTheArrowKeysReachTheBeatAtOnceAndEnterSetsTheBarLength) {
   EXPECT_EQ(FMain->FTickThread->FBeats, 3);
 }
 
+// Typing 90, Tab, 3, Enter: the tempo is committed as the focus leaves its box, and the 3
+// replaces the whole of the beats box's text, which Tab selected.
+TEST_F(AppTest, TabAndShiftTabMoveBetweenTheBoxesAndTheBoxLeftCommitsItsText) {
+  Start();
+  ASSERT_TRUE(FMain->SBTempo->Focused());
+  headless::Type("90");
+  headless::PressKey(VK_TAB);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->SBBeats->Focused());
+  EXPECT_EQ(FMain->FTickThread->FInterval, 666) << "the tempo box committed 90 as it lost the focus";
+  EXPECT_EQ(FMain->SBTempo->Text(), "90") << "no Tab typed into the box";
+  headless::Type("3");
+  headless::PressKey(VK_RETURN, "\r");
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+  EXPECT_EQ(FMain->SBBeats->Text(), "3");
+
+  headless::WithKeyHeld(VK_SHIFT, [] { headless::PressKey(VK_TAB); });
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->SBTempo->Focused()) << "Shift+Tab goes back";
+  headless::PressKey(VK_TAB);
+  headless::PressKey(VK_TAB);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->SBTempo->Focused()) << "Tab goes round the two boxes";
+  EXPECT_EQ(FMain->FTickThread->FInterval, 666);
+  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+}
+
 TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
   Start();
   FMain->TogglePause();

@@ -56,7 +56,7 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
       {"PENDULIX", "Beats", "99", "Beats=16"},     {"MIDI", "MinorTick", "300", "MinorTick=44"},
       {"MIDI", "Velocity", "-1", "Velocity=255"},  {"MIDI", "MajorTick", "293", "MajorTick=37"},
       {"MIDI", "Device", "abc", "Device=-1"},      {"MIDI", "Device", "4294967295", "Device=-1"},
-      {"MIDI", "Device", "$FFFFFFFF", "Device=-1"}, {"POSITION", "Left", "-3000", "Left=-3000"},
+      {"MIDI", "Device", "$FFFFFFFF", "Device=-1"}, {"POSITION", "Left", "-100", "Left=-100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + "=" + c.text);
@@ -66,7 +66,7 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
     clock->Set(T);
     Start();
     if (c.key == "Left") {
-      EXPECT_EQ(FMain->Left(), -3000) << "applied without any test";
+      EXPECT_EQ(FMain->Left(), -100) << "partly on the screen: applied as it is";
     }
     if (c.key == "MinorTick") {
       RunBeatUntil(T + 502);
@@ -132,6 +132,39 @@ TEST_F(AppTest, APortNamedInTheSettingsIsPlayedOnWhateverTheDeviceNumberSays) {
   }
   EXPECT_FALSE(device->IsOpen()) << "the built-in synthesizer was never opened";
   headless::SetMidiPorts({});
+}
+
+// A saved place stays while some of the window is on a monitor; off every monitor (settings
+// from a larger or a second one) it gives way to the centred place of a first start.
+TEST_F(AppTest, ASavedPlaceOffEveryMonitorGivesWayToTheCentredPlace) {
+  const RECT main{0, 0, 1024, 768};
+  const RECT smallerAtTheRight{1024, 0, 1924, 600};
+  struct Case {
+    int left, top;
+    std::vector<RECT> monitors;
+    int shownLeft, shownTop;
+  };
+  const Case cases[] = {
+      {-3000, 200, {main}, 440, 331},
+      {5000, 4000, {main}, 440, 331},
+      {1024, 200, {main}, 440, 331},                         // just beyond the right edge
+      {1020, 764, {main}, 1020, 764},                        // a corner still shows
+      {-143, -105, {main}, -143, -105},                      // the last pixel still shows
+      {1500, 100, {main, smallerAtTheRight}, 1500, 100},     // on the second monitor
+      {1500, 650, {main, smallerAtTheRight}, 890, 331},      // below it: inside the virtual screen, on no monitor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    headless::SetMonitors(c.monitors);
+    WriteSettings("[POSITION]\nLeft=" + std::to_string(c.left) + "\nTop=" + std::to_string(c.top) + "\n");
+    clock->Set(T);
+    Start();
+    EXPECT_EQ(FMain->Left(), c.shownLeft);
+    EXPECT_EQ(FMain->Top(), c.shownTop);
+    Quit();
+    const auto lines = SettingsLines();
+    EXPECT_EQ(lines.at(0), "POSITION/Left=" + std::to_string(c.shownLeft)) << "the place shown is written back";
+  }
 }
 
 TEST_F(AppTest, AnExistingSettingsFileKeepsItsCommentsAndOtherSections) {

@@ -108,6 +108,7 @@ void Forget(HWND) {}
 void SetTitle(HWND, const std::string&) {}
 void Raise(HWND) {}
 RECT VirtualScreen() { return RECT{0, 0, 800, 600}; }
+std::vector<RECT> Monitors() { return {VirtualScreen()}; }
 std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 std::string GetClipboardText() { return {}; }
 void SetClipboardText(const std::string&) {}

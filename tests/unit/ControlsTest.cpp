@@ -143,6 +143,48 @@ TEST_F(ControlsTest, FocusMovesWithExitThenEnterAndCannotGoToAHiddenOrDisabledCo
   form->SetEnabled(true);
 }
 
+// Four controls created in another order than their tab order; Tab stops at three of them.
+TEST_F(ControlsTest, SelectNextGoesByTabOrderToControlsWithTabStopThatCanTakeTheFocusAndGoesRound) {
+  struct Made {
+    int tabOrder;
+    bool tabStop;
+  };
+  const Made made[] = {{2, true}, {0, true}, {3, false}, {1, true}};
+  std::vector<TKeyProbe*> byTabOrder(4);
+  for (const Made& m : made) {
+    auto* control = New<TKeyProbe>(form);
+    control->SetParent(form);
+    control->TabOrder = m.tabOrder;
+    control->TabStop = m.tabStop;
+    byTabOrder[m.tabOrder] = control;
+  }
+  auto focusedIndex = [&] {
+    for (int i = 0; i < 4; ++i)
+      if (byTabOrder[i]->Focused()) return i;
+    return -1;
+  };
+  form->SelectNext(nullptr, true, true);
+  EXPECT_EQ(focusedIndex(), 0) << "from nowhere: the first";
+  std::vector<int> forward;
+  for (int i = 0; i < 4; ++i) {
+    form->SelectNext(byTabOrder[focusedIndex()], true, true);
+    forward.push_back(focusedIndex());
+  }
+  EXPECT_EQ(forward, (std::vector<int>{1, 2, 0, 1})) << "3 has no TabStop; after the last comes the first";
+  form->SelectNext(byTabOrder[1], false, true);
+  EXPECT_EQ(focusedIndex(), 0);
+  form->SelectNext(byTabOrder[0], false, true);
+  EXPECT_EQ(focusedIndex(), 2) << "backward from the first: the last";
+
+  byTabOrder[0]->SetFocus();
+  byTabOrder[1]->SetEnabled(false);
+  byTabOrder[2]->SetVisible(false);
+  form->SelectNext(byTabOrder[0], true, true);
+  EXPECT_EQ(focusedIndex(), 0) << "none other can take the focus: it stays";
+  form->SelectNext(byTabOrder[0], true, false);
+  EXPECT_EQ(focusedIndex(), 3) << "without the TabStop test";
+}
+
 TEST_F(ControlsTest, VisibleAndEnabledReachTheWindow) {
   std::vector<UINT> notices;
   struct TNoticeProbe : TKeyProbe {

@@ -20,6 +20,7 @@ TEST(GetModuleFileName, GivesTheFullPathOfTheRunningProgram) {
   EXPECT_TRUE(std::string(path).ends_with("/module_test")) << path;
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   EXPECT_EQ(ParamStr(0), path);
+  EXPECT_EQ(ParamCount(), 0) << "run without arguments";
   EXPECT_EQ(ParamStr(1), "");
 }
 

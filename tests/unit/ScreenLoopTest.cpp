@@ -1,6 +1,7 @@
 // The message loop of the thread that started the screen: it waits in the screen backend,
 // other threads wake it at once, a due timer ends its wait, the backend's input reaches the
-// windows, and termination signals close the thread's top-level windows. Each case runs the
+// windows, and termination signals close the thread's top-level windows, also the first one
+// made after the signal, and a second signal ends the process. Each case runs the
 // loop on a thread of its own, as a started screen stays with its thread.
 #include <gtest/gtest.h>
 
@@ -157,6 +158,36 @@ TEST_F(ScreenLoopTest, TerminationSignalsCloseTheTopLevelWindowsOfTheScreensThre
   kill(getpid(), SIGTERM);
   loop.join();
   EXPECT_EQ(closes, 2) << "one WM_CLOSE for each top-level window, none for the child";
+}
+
+// In a process of its own, as the requests to end are counted for the whole process.
+TEST(ScreenLoopDeathTest, ARequestBeforeTheFirstWindowClosesItAndASecondEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fake_screen::Reset();
+        if (!os::StartScreen().empty()) _exit(10);
+        os::ForwardTerminationSignals();
+        kill(getpid(), SIGTERM);
+        for (int i = 0; i < 500 && !os::TerminationRequested(); ++i) std::this_thread::sleep_for(10ms);
+        bool closed = false;
+        const auto closing = [&closed](HWND, UINT message, WPARAM, LPARAM) {
+          if (message == WM_CLOSE) {
+            closed = true;
+            PostQuitMessage(0);
+          }
+          return LRESULT{0};
+        };
+        const HWND window = CreateWindow(HWND{}, 0, 0, 10, 10, WS_VISIBLE, closing);
+        SetTimer(window, 1, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+        RunLoop();
+        if (!closed) _exit(11);
+        // The program does not end when asked; asked again, it ends at once.
+        kill(getpid(), SIGTERM);
+        std::this_thread::sleep_for(10s);
+        _exit(12);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 }  // namespace

@@ -380,6 +380,47 @@ TEST_F(WindowsTest, TheVirtualScreenIsTheBackendsBoundingRectangle) {
   headless::SetVirtualScreen(RECT{0, 0, 1024, 768});
 }
 
+TEST_F(WindowsTest, MonitorFromRectFindsTheMonitorSharingTheMostOfTheRectangleOrNone) {
+  headless::SetMonitors({RECT{0, 0, 1024, 768}, RECT{1024, 0, 1924, 600}});
+  struct Case {
+    RECT rect;
+    std::uintptr_t monitor;  // 0: none
+  };
+  const Case cases[] = {
+      {{100, 100, 244, 206}, 1},   {{1500, 100, 1644, 206}, 2}, {{1000, 100, 1144, 206}, 2},  // more on the second
+      {{1500, 650, 1644, 756}, 0},  // below the smaller monitor
+      {{-200, 0, -56, 106}, 0},     {{1023, 767, 1167, 873}, 1},  // one pixel is enough
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top);
+    EXPECT_EQ(MonitorFromRect(&c.rect, MONITOR_DEFAULTTONULL).value, c.monitor);
+  }
+  headless::SetVirtualScreen(1024, 768);
+}
+
+TEST_F(WindowsTest, AMoveByTheWindowSystemBecomesTheTopLevelWindowsPlaceAndPostsWmMove) {
+  const HWND window = Make(HWND{}, 10, 20, 30, 40);
+  const HWND child = Make(window, 1, 1, 5, 5);
+  seen.clear();
+  os::input::WindowMoved(window, 300, 200);
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  EXPECT_EQ(bounds, (RECT{300, 200, 330, 240})) << "at once, for the input that comes after it";
+  GetWindowRect(child, &bounds);
+  EXPECT_EQ(bounds.left, 301);
+  EXPECT_TRUE(seen.empty()) << "posted, not sent";
+  headless::RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<Seen>{{window, WM_MOVE, 0, MAKELPARAM(300, 200)}}));
+
+  seen.clear();
+  os::input::WindowMoved(window, 300, 200);
+  os::input::WindowMoved(child, 50, 50);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(seen.empty()) << "no move: where it was; a child is not the window system's";
+  GetWindowRect(child, &bounds);
+  EXPECT_EQ(bounds.left, 301);
+}
+
 TEST_F(WindowsTest, ACloseRequestPostsWmCloseToTheWindow) {
   const HWND window = Make(HWND{}, 0, 0, 10, 10);
   seen.clear();

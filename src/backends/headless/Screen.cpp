@@ -18,6 +18,7 @@ struct State {
   int presentCount = 0;
   std::string clipboard;
   RECT virtualScreen{0, 0, 1024, 768};
+  std::vector<RECT> monitors{virtualScreen};
   // The started screen's loop waits for this.
   std::condition_variable woken;
   bool wakeRequested = false;
@@ -73,16 +74,16 @@ int RaiseCount(HWND window) {
   return it == state.raises.end() ? 0 : it->second;
 }
 
-void SetVirtualScreen(int width, int height) {
-  State& state = TheState();
-  std::lock_guard lock(state.mutex);
-  state.virtualScreen = RECT{0, 0, width, height};
-}
+void SetVirtualScreen(int width, int height) { SetMonitors({RECT{0, 0, width, height}}); }
 
-void SetVirtualScreen(RECT bounds) {
+void SetVirtualScreen(RECT bounds) { SetMonitors({bounds}); }
+
+void SetMonitors(std::vector<RECT> monitors) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
-  state.virtualScreen = bounds;
+  state.monitors = std::move(monitors);
+  state.virtualScreen = state.monitors.empty() ? RECT{} : state.monitors.front();
+  for (const RECT& monitor : state.monitors) UnionRect(&state.virtualScreen, &state.virtualScreen, &monitor);
 }
 
 std::vector<std::string> MessageBoxTexts() {
@@ -197,6 +198,12 @@ RECT VirtualScreen() {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   return state.virtualScreen;
+}
+
+std::vector<RECT> Monitors() {
+  auto& state = headless::TheState();
+  std::lock_guard lock(state.mutex);
+  return state.monitors;
 }
 
 std::optional<int> AnswerMessageBox(const std::string& text, const std::string&) {

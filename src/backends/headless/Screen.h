@@ -30,11 +30,14 @@ std::string Title(HWND window);
 int RaiseCount(HWND window);
 
 // A virtual screen that does not start at (0, 0), as monitors left of or above the main one
-// make it.
+// make it; one monitor covers it.
 void SetVirtualScreen(RECT bounds);
 
-// The size of the virtual screen that the program sees; 1024 x 768 unless a test sets another.
+// The size of the virtual screen that the program sees, one monitor; 1024 x 768 unless a test
+// sets another.
 void SetVirtualScreen(int width, int height);
+// Monitors side by side, or of different sizes: the virtual screen is their bounding rectangle.
+void SetMonitors(std::vector<RECT> monitors);
 
 // Message boxes are answered at once with IDOK; this lists their texts, oldest first.
 std::vector<std::string> MessageBoxTexts();

@@ -1,12 +1,18 @@
 #include "backends/sdl/Display.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "backends/sdl/DisplayLoss.h"
+#include "os/Identity.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 namespace {
@@ -84,12 +90,16 @@ std::string Display::Start() {
 
 void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   if (!started_) return;
+  int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
+  if (lost_) {
+    WaitForWake(timeout);
+    return;
+  }
   // While the left button is held, the wait is short, so that moves and a release that went
   // elsewhere are noticed.
   constexpr int kHeldButtonWaitMs = 50;
   translator_.FollowHeldButton();
   SDL_Event event;
-  int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
   if (translator_.LeftHeld()) timeout = timeout < 0 ? kHeldButtonWaitMs : std::min(timeout, kHeldButtonWaitMs);
   if (!NextEvent(event, timeout)) return;
   translator_.KeepPointerGrab(event);
@@ -103,13 +113,32 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
 
 bool Display::NextEvent(SDL_Event& event, int timeout) {
   if (SDL_PollEvent(&event)) return true;
-  if (!connectionAttached_ && wakeFd_ >= 0 && connection_.Attach(windows_.AnyWindow())) connectionAttached_ = true;
+  if (!connectionAttached_ && wakeFd_ >= 0 && connection_.Attach(windows_.AnyWindow())) {
+    connectionAttached_ = true;
+    WatchForDisplayLoss(windows_.AnyWindow(), &Display::ConnectionLost);
+  }
   if (!connectionAttached_) return SDL_WaitEventTimeout(&event, timeout) != 0;
   connection_.Wait(wakeFd_, timeout);
   std::uint64_t wakes;
   while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
   }
-  return SDL_PollEvent(&event) != 0;
+  return !lost_ && SDL_PollEvent(&event) != 0;
+}
+
+void Display::WaitForWake(int timeout) {
+  pollfd woken{wakeFd_, POLLIN, 0};
+  poll(&woken, 1, timeout);
+  std::uint64_t wakes;
+  while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
+  }
+}
+
+void Display::ConnectionLost(const char* displayName) {
+  Instance().lost_ = true;
+  std::fprintf(stderr, "%s: the connection to the display %s was lost; ending with the settings saved.\n",
+               os::ApplicationName().c_str(), displayName ? displayName : "");
+  std::fflush(stderr);
+  os::input::DisplayLost();
 }
 
 bool Display::Translate(const SDL_Event& event) {
@@ -133,13 +162,9 @@ void Display::Wake() {
 }
 
 RECT Display::VirtualScreen() const {
-  if (!started_) return RECT{};
   RECT all;
   bool any = false;
-  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    const RECT display{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  for (const RECT& display : Monitors()) {
     if (!any) {
       all = display;
       any = true;
@@ -149,6 +174,17 @@ RECT Display::VirtualScreen() const {
     }
   }
   return all;
+}
+
+std::vector<RECT> Display::Monitors() const {
+  std::vector<RECT> monitors;
+  if (!started_) return monitors;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0)
+      monitors.push_back(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+  }
+  return monitors;
 }
 
 }  // namespace sdl_backend

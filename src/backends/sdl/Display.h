@@ -10,6 +10,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/ConnectionWait.h"
 #include "backends/sdl/EventTranslator.h"
@@ -24,6 +25,10 @@ class Display {
 
   std::string Start();
   bool Started() const { return started_; }
+  // The connection to the display broke after the start: nothing is shown or asked of it any
+  // more, and the thread that started it only waits to be woken.
+  bool Lost() const { return lost_; }
+  bool Connected() const { return started_ && !lost_; }
 
   // On the started thread: waits for SDL's events and translates every one that has come.
   void WaitForInput(std::optional<DWORD> timeoutMs);
@@ -31,6 +36,7 @@ class Display {
   void Wake();
 
   RECT VirtualScreen() const;
+  std::vector<RECT> Monitors() const;
   WindowTable& Windows() { return windows_; }
 
  private:
@@ -38,6 +44,9 @@ class Display {
   bool Translate(const SDL_Event& event);
   // The next event, waiting for it up to `timeout` ms (-1: no limit); false when none came.
   bool NextEvent(SDL_Event& event, int timeout);
+  // Waits for a wake-up alone, up to `timeout` ms (-1: no limit).
+  void WaitForWake(int timeout);
+  static void ConnectionLost(const char* displayName);
 
   std::atomic<bool> started_{false};
   std::atomic<SDL_threadID> screenThread_{0};
@@ -45,6 +54,7 @@ class Display {
   int wakeFd_ = -1;
   ConnectionWait connection_;
   std::atomic<bool> connectionAttached_{false};
+  std::atomic<bool> lost_{false};
   // A wake event is on its way: more wakes need no more events.
   std::atomic<bool> wakePending_{false};
   WindowTable windows_;

@@ -94,6 +94,7 @@ bool EventTranslator::MoreMotionWaits() {
 void EventTranslator::WindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED: windows_.Refresh(event.windowID); break;
+    case SDL_WINDOWEVENT_MOVED: windows_.Moved(event.windowID, event.data1, event.data2); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       if (leftHeld_) Capture(SDL_GetWindowFromID(event.windowID));
       break;

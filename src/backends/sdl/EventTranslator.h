@@ -1,7 +1,8 @@
 // Turns SDL's events into the raw input of the window manager: mouse buttons and moves at
 // screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
-// and the window system's requests to close. On a magnified window the pointer is handed on
-// where the window manager sees it; the zoom keys change the zoom and go no further.
+// and the window system's moves of the windows and requests to close. On a magnified window the
+// pointer is handed on where the window manager sees it; the zoom keys change the zoom and go no
+// further.
 #pragma once
 
 #include <SDL.h>

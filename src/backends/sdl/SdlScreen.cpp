@@ -28,24 +28,30 @@ void WaitForInput(std::optional<DWORD> timeoutMs) { Display::Instance().WaitForI
 void Wake() { Display::Instance().Wake(); }
 
 void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuffer& picture) {
-  if (Display::Instance().Started()) Display::Instance().Windows().Present(window, screenBounds, visible, picture);
+  if (Display::Instance().Connected()) Display::Instance().Windows().Present(window, screenBounds, visible, picture);
 }
 
-void Forget(HWND window) { Display::Instance().Windows().Forget(window); }
+void Forget(HWND window) {
+  if (!Display::Instance().Lost()) Display::Instance().Windows().Forget(window);
+}
 
-void SetTitle(HWND window, const std::string& title) { Display::Instance().Windows().SetTitle(window, title); }
+void SetTitle(HWND window, const std::string& title) {
+  if (!Display::Instance().Lost()) Display::Instance().Windows().SetTitle(window, title);
+}
 
 void Raise(HWND window) {
-  if (Display::Instance().Started()) Display::Instance().Windows().Raise(window);
+  if (Display::Instance().Connected()) Display::Instance().Windows().Raise(window);
 }
 
 RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
+
+std::vector<RECT> Monitors() { return Display::Instance().Monitors(); }
 
 // The application shows its message boxes in windows of its own.
 std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 
 std::string GetClipboardText() {
-  if (Display::Instance().Started()) {
+  if (Display::Instance().Connected()) {
     char* text = SDL_GetClipboardText();
     std::string copy = text ? text : "";
     SDL_free(text);
@@ -56,7 +62,7 @@ std::string GetClipboardText() {
 }
 
 void SetClipboardText(const std::string& text) {
-  if (Display::Instance().Started()) {
+  if (Display::Instance().Connected()) {
     SDL_SetClipboardText(text.c_str());
     return;
   }

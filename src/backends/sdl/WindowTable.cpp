@@ -5,9 +5,11 @@
 
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
+#include "backends/sdl/WindowSystemPlace.h"
 #include "os/Icon.h"
 #include "os/Identity.h"
 #include "os/Resources.h"
+#include "os/ScreenBackend.h"
 #include "os/Zoom.h"
 
 namespace sdl_backend {
@@ -161,6 +163,17 @@ void WindowTable::Raise(HWND window) {
 void WindowTable::Refresh(Uint32 sdlWindowId) {
   for (auto& [handle, shown] : windows_)
     if (shown.sdl && shown.mapped && SDL_GetWindowID(shown.sdl) == sdlWindowId) CopyToScreen(shown);
+}
+
+void WindowTable::Moved(Uint32 sdlWindowId, int x, int y) {
+  for (auto& [handle, shown] : windows_) {
+    if (!shown.sdl || SDL_GetWindowID(shown.sdl) != sdlWindowId) continue;
+    const POINT now = WindowPlaceNow(shown.sdl).value_or(POINT{x, y});
+    if (now.x == shown.bounds.left && now.y == shown.bounds.top) return;
+    shown.bounds = RECT{now.x, now.y, now.x + Width(shown.bounds), now.y + Height(shown.bounds)};
+    os::input::WindowMoved(HWND{handle}, now.x, now.y);
+    return;
+  }
 }
 
 SDL_Window* WindowTable::AnyWindow() const {

@@ -25,6 +25,9 @@ class WindowTable {
   void Raise(HWND window);
   // The window system lost what the window showed: it is shown again.
   void Refresh(Uint32 sdlWindowId);
+  // The window system reports the window at (x, y): where it really is now becomes the top-level
+  // window's place, if that is not where it was last put.
+  void Moved(Uint32 sdlWindowId, int x, int y);
   // Any of the SDL windows made so far, or null.
   SDL_Window* AnyWindow() const;
   // The top-level window that the SDL window shows.

@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -45,7 +46,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                           std::string outputPath, std::string errorPath)
+                           std::string outputPath, std::string errorPath, std::optional<User> user)
     : outputPath_(std::move(outputPath)), errorPath_(std::move(errorPath)) {
   pid_ = fork();
   if (pid_ == 0) {
@@ -56,6 +57,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
     if (output < 0 || errors < 0) _exit(126);
     dup2(output, STDOUT_FILENO);
     dup2(errors, STDERR_FILENO);
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) _exit(125);
     ExecWith(argv, environment);
   }
 }

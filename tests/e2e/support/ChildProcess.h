@@ -18,12 +18,19 @@ struct ExitStatus {
   int code = 0;         // the exit code, or the signal that ended it
 };
 
+// Another user to run a program as (a test that runs as root can).
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
 class ChildProcess {
  public:
   // Starts `argv` with the test's environment changed by `environment` (an empty value
-  // removes the variable). Its standard output and error go to `outputPath` and `errorPath`.
+  // removes the variable), as `user` when one is given. Its standard output and error go to
+  // `outputPath` and `errorPath`.
   ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-               std::string outputPath, std::string errorPath);
+               std::string outputPath, std::string errorPath, std::optional<User> user = std::nullopt);
   ~ChildProcess();
 
   ChildProcess(const ChildProcess&) = delete;

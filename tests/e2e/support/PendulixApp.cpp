@@ -56,17 +56,20 @@ PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executab
   std::filesystem::copy_file(executable, executable_);
 }
 
+PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executable, Installed)
+    : desktop_(desktop), executable_(executable) {}
+
 void PendulixApp::WriteSettings(const std::string& text) const { WriteFile(SettingsPath(), text); }
 
 std::string PendulixApp::Settings() const { return ReadFile(SettingsPath()); }
 
-void PendulixApp::Start(const std::map<std::string, std::string>& environment) {
+void PendulixApp::Start(const std::map<std::string, std::string>& environment, std::optional<User> user) {
   auto all = desktop_.Environment();
   all["SDL_AUDIODRIVER"] = "dummy";
   // SDL's use of D-Bus keeps a buffer to the end of the process.
   all["LSAN_OPTIONS"] = "suppressions=" E2E_SOURCE_DIR "/lsan.supp:print_suppressions=0";
   for (const auto& [name, value] : environment) all[name] = value;
-  process_.emplace(std::vector<std::string>{executable_}, all, folder_.Path("out"), folder_.Path("err"));
+  process_.emplace(std::vector<std::string>{executable_}, all, folder_.Path("out"), folder_.Path("err"), user);
 }
 
 std::optional<std::string> PendulixApp::WaitForWindow(std::chrono::milliseconds timeout) {

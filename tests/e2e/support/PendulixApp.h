@@ -34,6 +34,9 @@ class PendulixApp {
  public:
   // `executable` is copied into a fresh folder as "pendulix".
   PendulixApp(const XvfbDesktop& desktop, const std::string& executable);
+  // An installed executable, run where it lies; its output still goes to a fresh folder.
+  struct Installed {};
+  PendulixApp(const XvfbDesktop& desktop, const std::string& executable, Installed);
 
   const std::string& Executable() const { return executable_; }
   std::string SettingsPath() const { return folder_.Path("pendulix.ini"); }
@@ -41,9 +44,10 @@ class PendulixApp {
   void WriteSettings(const std::string& text) const;
   std::string Settings() const;
 
-  // Starts the program with the desktop's environment, changed by `environment`. Without an
-  // SDL_AUDIODRIVER of the test's choosing it plays into SDL's dummy audio device.
-  void Start(const std::map<std::string, std::string>& environment = {});
+  // Starts the program with the desktop's environment, changed by `environment`, as `user`
+  // when one is given. Without an SDL_AUDIODRIVER of the test's choosing it plays into SDL's
+  // dummy audio device.
+  void Start(const std::map<std::string, std::string>& environment = {}, std::optional<User> user = std::nullopt);
   ChildProcess& Process() { return *process_; }
   // Waits for the window "Pendulix" and for its skin on the screen; its X window id.
   std::optional<std::string> WaitForWindow(std::chrono::milliseconds timeout);

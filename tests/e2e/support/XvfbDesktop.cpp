@@ -48,9 +48,65 @@ XvfbDesktop::XvfbDesktop() {
 }
 
 XvfbDesktop::~XvfbDesktop() {
+  if (windowManager_ > 0) {
+    kill(windowManager_, SIGTERM);
+    waitpid(windowManager_, nullptr, 0);
+  }
+  StopServer();
+}
+
+void XvfbDesktop::StopServer() {
   if (server_ <= 0) return;
   kill(server_, SIGTERM);
   waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
+bool XvfbDesktop::StartWindowManager() {
+  windowManager_ = fork();
+  if (windowManager_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    setenv("DISPLAY", display_.c_str(), 1);
+    // Its settings are the system's own (/etc/xdg); its session and cache files stay here.
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"})
+      setenv(variable, windowManagerHome_.Path().c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A window manager announces itself on the root window once it runs.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string said = RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Environment());
+    if (said.find("window id") != std::string::npos) return true;
+    if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_) {
+      windowManager_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void XvfbDesktop::AltDrag(int fromX, int fromY, int toX, int toY) const {
+  // One step at a time, each taken in by the window manager before the next.
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+  Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
+  pause();
+  Xdotool({"keydown", "alt"});
+  Xdotool({"mousedown", "1"});
+  pause();
+  constexpr int kSteps = 5;
+  for (int step = 1; step <= kSteps; ++step) {
+    Xdotool({"mousemove", std::to_string(fromX + (toX - fromX) * step / kSteps),
+             std::to_string(fromY + (toY - fromY) * step / kSteps)});
+    pause();
+  }
+  Xdotool({"mouseup", "1"});
+  Xdotool({"keyup", "alt"});
+  pause();
 }
 
 std::map<std::string, std::string> XvfbDesktop::Environment() const {

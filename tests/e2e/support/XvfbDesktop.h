@@ -1,7 +1,7 @@
 // A desktop of its own for a test: an Xvfb server on a free display, stopped with the object,
-// and what a test does on it: finding windows, reading their place, size and title, moving
-// and clicking the pointer, typing, asking a window to close as a window manager would, and
-// taking screenshots.
+// with a window manager if the test asks for one, and what a test does on it: finding windows,
+// reading their place, size and title, moving and clicking the pointer, typing, asking a
+// window to close as a window manager would, and taking screenshots.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/TempFolder.h"
 
 namespace e2e {
 
@@ -43,10 +45,19 @@ class XvfbDesktop {
   XvfbDesktop& operator=(const XvfbDesktop&) = delete;
 
   bool Running() const { return !display_.empty(); }
+  // Starts Debian's openbox with its own settings, as a user's desktop has a window manager;
+  // false when it does not take over the screen.
+  bool StartWindowManager();
+  // The X server goes away, as at a logout or when it crashes.
+  void StopServer();
   // ":N"
   const std::string& Display() const { return display_; }
   // The environment a program on this desktop needs.
   std::map<std::string, std::string> Environment() const;
+
+  // Drags with the left button from one point to another while Alt is held, which the window
+  // manager takes as a move of the window under the pointer.
+  void AltDrag(int fromX, int fromY, int toX, int toY) const;
 
   // Runs xdotool with the arguments; returns its output.
   std::string Xdotool(const std::vector<std::string>& arguments) const;
@@ -68,7 +79,9 @@ class XvfbDesktop {
 
  private:
   pid_t server_ = -1;
+  pid_t windowManager_ = -1;
   std::string display_;
+  TempFolder windowManagerHome_;
 };
 
 }  // namespace e2e

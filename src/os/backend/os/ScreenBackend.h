@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/Surface.h"
 #include "os/Types.h"
@@ -40,6 +41,8 @@ std::optional<std::string> Start();
 
 // Provided by the backend: the bounding rectangle of all displays, in screen coordinates.
 RECT VirtualScreen();
+// Provided by the backend: each display's rectangle, in screen coordinates.
+std::vector<RECT> Monitors();
 
 // Provided by the backend: a backend that answers message boxes itself (the headless one, for
 // tests) gives its answer; nullopt lets the application show the box in a window of its own.
@@ -74,11 +77,19 @@ void Text(std::string_view utf8);
 // which its owner learns through WM_CANCELMODE.
 void CancelMode();
 
+// The window system moved the top-level window (the user moved it through the window manager,
+// or the window manager placed it): its rectangle follows, and WM_MOVE is posted to it.
+void WindowMoved(HWND window, int screenX, int screenY);
+
 // The window system asks the window to close: WM_CLOSE is posted to it.
 void CloseRequested(HWND window);
 // The user or the system asks the program to end (a termination signal, the session ending):
-// WM_CLOSE is posted to each top-level window of the thread that started the screen.
-void QuitRequested();
+// WM_CLOSE is posted to each top-level window of the thread that started the screen, or to the
+// first one it makes. A second request ends the process at once with `statusIfSecond`.
+void QuitRequested(int statusIfSecond = 1);
+// The display went away: the program is asked to end as by QuitRequested (unless it is ending
+// already), and its orderly end gives the status 1. Nothing is shown any more.
+void DisplayLost();
 
 }  // namespace os::input
 

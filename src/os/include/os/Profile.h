@@ -11,6 +11,7 @@
 // to the disk and renamed over the old one, so a crash or a full disk never leaves a torn or
 // empty file. A write that cannot be made returns FALSE and leaves the old file as it was.
 // A file or folder whose write permissions are all off counts as read-only, for every user.
+// The file beside the program may be kept in the user's own store (os/ProfileStore.h).
 #pragma once
 
 #include "os/Types.h"

@@ -13,12 +13,21 @@ namespace os {
 // otherwise one line that says what is wrong and what to do ("no display found ...").
 std::string StartScreen();
 
-// From now on SIGINT and SIGTERM post WM_CLOSE to each top-level window of the calling
-// thread (the thread that started the screen, when one did), taken on a thread of their own.
-// Call it before starting any other thread: the signals are blocked in the calling thread and
-// in every thread it starts afterwards, so that only the waiting thread takes them. Later
-// calls do nothing.
+// From now on SIGINT and SIGTERM are requests to end (see TerminationRequested), taken on a
+// thread of their own: WM_CLOSE is posted to each top-level window of the calling thread (the
+// thread that started the screen, when one did), or to the first one it makes when it has
+// none yet. A second request, while the program is ending, ends the process at once with the
+// status 128 + the signal's number. Call it before starting any other thread: the signals are
+// blocked in the calling thread and in every thread it starts afterwards, so that only the
+// waiting thread takes them. Later calls do nothing.
 void ForwardTerminationSignals();
+
+// The user or the system has asked the program to end (a termination signal, the display gone
+// away): from then on nothing waits for the user's answer, and a message box that is up is
+// closed as if answered.
+bool TerminationRequested();
+// The status an orderly end of the program should give: 0, or 1 once the display has gone away.
+int TerminationExitStatus();
 
 // The answer of a screen that answers message boxes itself (the headless one, for tests);
 // nullopt: the application shows the box in a window of its own.

@@ -140,6 +140,15 @@ inline constexpr int SM_CYVIRTUALSCREEN = 79;
 // The virtual screen (the bounding rectangle of all displays) and its place; 0 for others.
 int GetSystemMetrics(int index);
 
+// ---- Monitors
+
+using HMONITOR = Handle<struct MonitorTag>;
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+
+// The monitor that shares the largest area with the rectangle; null when it shares none with
+// any (MONITOR_DEFAULTTONULL, the only default offered).
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+
 // ---- Message boxes
 
 inline constexpr UINT MB_OK = 0x00000000;

@@ -20,6 +20,9 @@ inline constexpr UINT CM_VISIBLECHANGED = CM_BASE + 2;
 inline constexpr UINT CM_ENTER = CM_BASE + 3;    // the control got the keyboard focus
 inline constexpr UINT CM_EXIT = CM_BASE + 4;     // the control lost the keyboard focus
 inline constexpr UINT CM_CHANGED = CM_BASE + 5;  // to the parent: a child changed; LParam: the child
+// To the top-level control: a key that moves between controls (Tab); WParam: the key. Result 1:
+// taken, the control that had it neither acts on it nor types it.
+inline constexpr UINT CM_DIALOGKEY = CM_BASE + 6;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle };
@@ -198,8 +201,16 @@ class TWinControl : public TControl {
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
 
-  // The place among its siblings when the form gives the first focus; lower comes first.
+  // The place among its siblings in tab order, which gives the first focus and where Tab and
+  // Shift+Tab go; lower comes first.
   int TabOrder = 0;
+  // Tab and Shift+Tab stop at the control.
+  bool TabStop = false;
+
+  // Gives the focus to the next control in tab order after `CurControl` among this control's
+  // descendants (the one before it when not `GoForward`), going round; with `CheckTabStop`
+  // only to one that has TabStop. Only a control that can take the focus is chosen.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
   // Kept as the form sets it; edits draw their own sunken border.
   bool ParentCtl3D = true;
 
@@ -212,6 +223,8 @@ class TWinControl : public TControl {
  protected:
   virtual void CreateHandle();
   virtual void DestroyHandle();
+  // The windowed descendants, each followed by its own, in tab order.
+  void AddTabOrderList(std::vector<TWinControl*>& list) const;
 
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyUp(Word& Key, TShiftState Shift);
@@ -232,12 +245,16 @@ class TWinControl : public TControl {
 
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
+  // Offers the key to the top-level control as a dialog key; true when taken.
+  bool TakenAsDialogKey(Word key);
   bool ForwardMouseToChild(TMessage& message);
   void WMPaint(TMessage& message);
   void UpdateBounds();
   void MainWndProc(TMessage& message);
 
   HWND handle_;
+  // A Tab key-down went to the top-level control: the Tab character that follows it is not typed.
+  bool tabTaken_ = false;
   std::vector<TControl*> controls_;
   TControlCanvas windowCanvas_{this};
 };

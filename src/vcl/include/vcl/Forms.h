@@ -51,6 +51,8 @@ class TCustomForm : public TWinControl {
   void Hide();
   // The main form's Close ends the application; any other form is hidden.
   void Close();
+  // The form's control that has the keyboard focus, if any.
+  TWinControl* ActiveControl();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -88,8 +90,8 @@ class TApplication : public TComponent {
  public:
   explicit TApplication(TComponent* AOwner);
 
-  // Starts the screen; without a display the program says so in one line and ends with a
-  // failure status.
+  // Answers the command line (vcl/CommandLine.h), then starts the screen; without a display the
+  // program says so in one line and ends with a failure status.
   void Initialize();
 
   // Stores the new form in `Reference` before its construction begins, so that the form is
@@ -99,7 +101,8 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference);
 
   // Shows the main form and runs the message loop until the application is terminated; then
-  // hides the windows and destroys the main form.
+  // hides the windows and destroys the main form. When the display went away, the process then
+  // ends with status 1.
   void Run();
   // Ends the message loop: posts the quit message.
   void Terminate();
@@ -111,7 +114,8 @@ class TApplication : public TComponent {
   // Shows the exception being handled (call it inside a catch) in the error message box.
   void HandleException(TObject* Sender);
   void ShowException(const std::exception& E);
-  // A modal message box that serves the messages other threads send while it is up.
+  // A modal message box that serves the messages other threads send while it is up. A request
+  // to end the program answers it; once one has come, the text goes to stderr instead.
   int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
 
  private:

@@ -35,9 +35,10 @@ std::string ChangeFileExt(const std::string& FileName, const std::string& Extens
 // The letters A..Z turned into a..z; every other byte, letters beyond A..Z included, unchanged.
 std::string LowerCase(const std::string& S);
 
-// ParamStr(0) is the full path of the running executable. The program takes no arguments,
-// so every other index gives the empty text.
+// ParamStr(0) is the full path of the running executable, ParamStr(1) .. ParamStr(ParamCount())
+// the arguments it was started with; any other index gives the empty text.
 std::string ParamStr(int Index);
+int ParamCount();
 
 // ---- Number conversions ----------------------------------------------------------------
 // Text to numbers and back, with the decimal separator of the user's locale.

@@ -1,0 +1,73 @@
+// What pendulix says of itself on its command line: its usage, where its settings file lives,
+// what the file holds, and its version. Described as the program loads, so it is linked into
+// the executable itself.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "SettingsPath.h"
+#include "os/MidiPorts.h"
+#include "os/ProfileStore.h"
+#include "vcl/CommandLine.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+std::string WhereTheSettingsLive(const std::string& programName) {
+  const std::string beside = SettingsPathFor(ParamStr(0));
+  const std::string store = os::ProfileStore(beside);
+  std::string text = "Settings file: " + store + "\n";
+  if (store != beside && !std::filesystem::exists(store) && std::filesystem::exists(beside))
+    text += "  (not written yet: until it is, " + beside + " gives the starting values)\n";
+  return text +
+         "  Read at start-up and written back at the end. It lies beside the program, named after\n"
+         "  it with \".ini\", while that file or its folder may be written; otherwise it is the\n"
+         "  user's own, in $XDG_CONFIG_HOME/" + programName + "/ (~/.config/" + programName +
+         "/ when that is not set),\n"
+         "  and until it exists the file beside the program, if any, gives the starting values.\n";
+}
+
+std::string Usage(const std::string& programName) {
+  return "Usage: " + programName + " [--help | --version | --list-ports]\n"
+         "\n"
+         "A beat keeper: a steady beat on a MIDI output, an accented note on the first beat of\n"
+         "each bar, and a green and a red lamp that flash in time, in a small window of its own.\n"
+         "\n"
+         "  --help         print this text and end\n"
+         "  --version      print the version and end\n"
+         "  --list-ports   print the MIDI outputs, numbered as Device counts them, and end\n"
+         "\n"
+         "In the window:\n"
+         "  PAUSE, or Space in a box     pause the beat, and go on with it\n"
+         "  OFF                          end, saving every setting\n"
+         "  a drag outside the keys      move the window\n"
+         "  Ctrl+plus, Ctrl+minus        a larger or smaller window (1 to 4 times)\n"
+         "  Ctrl+0                       the desktop's own scale\n"
+         "In the tempo and beats per bar boxes:\n"
+         "  digits, then Enter           set the number typed (leaving the box sets it too)\n"
+         "  Up, Down, or the arrows      one step up or down\n"
+         "  Tab, Shift+Tab               the other box\n"
+         "  T, in time with the music    tap the tempo\n"
+         "\n" +
+         WhereTheSettingsLive(programName) +
+         "  [POSITION]  Left, Top   the window's place on the screen (centred at first)\n"
+         "              Zoom        1..4 times the size; 0 follows the desktop's scale (0)\n"
+         "  [PENDULIX]  Tempo       beats a minute, 8..250 (120)\n"
+         "              Beats       beats a bar, 1..16 (4)\n"
+         "  [MIDI]      Device      -1 the built-in synthesizer; 0, 1, 2 ... a MIDI output port (-1)\n"
+         "              Port        part of a MIDI output's name; while one has it, it wins over Device\n"
+         "              MinorTick   the note of an ordinary beat, General MIDI drum kit (33)\n"
+         "              MajorTick   the note of the first beat of a bar (37)\n"
+         "              Velocity    how hard the notes are struck (127)\n"
+         "  Numbers may be decimal or hexadecimal ($5A, 0x5A); missing or invalid ones give the\n"
+         "  defaults in brackets.\n";
+}
+
+int ListPorts() {
+  std::fputs(os::MidiOutDeviceList().c_str(), stdout);
+  return 0;
+}
+
+const bool described = (DescribeProgram({PENDULIX_VERSION, &Usage, {{"--list-ports", &ListPorts}}}), true);
+
+}  // namespace

@@ -1,0 +1,26 @@
+// What a program made with the class library answers on its command line, before it needs a
+// display: --help and --version print and end the program with status 0, an option of the
+// program's own does its work and ends it; any other argument is refused with status 2. The
+// program's units describe the program while it loads, as a unit's initialization section
+// would.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+struct TProgramDescription {
+  std::string Version;
+  // The text of --help, made when asked, for the program's file name (such as "pendulix").
+  std::function<std::string(const std::string& ProgramName)> Usage;
+  // Options of the program's own, by name ("--something"): each does its work and gives the
+  // status that the program then ends with.
+  std::map<std::string, std::function<int()>> Options;
+};
+
+// Call it at static initialization, before TApplication::Initialize looks at the arguments.
+void DescribeProgram(TProgramDescription Description);
+
+// Answers --help, --version or a wrong argument, and then ends the program; returns when there
+// is nothing to answer. TApplication::Initialize calls it.
+void AnswerCommandLine(const std::string& ProgramName);

@@ -1,0 +1,292 @@
+// The real Pendulix executable on a desktop as users have one: a window manager that moves the
+// window, a saved place from another screen, a request to end while a message box is up, the
+// display going away, a system-wide installation run by an ordinary user, and the command line.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/PendulixApp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PendulixApp;
+using e2e::XvfbDesktop;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = 10s;
+// Client points: on OFF, and in the drag area above the spin boxes.
+constexpr int kOffClickX = 104, kButtonClickY = 80;
+constexpr int kDragX = 40, kDragY = 10;
+// Centred on the 1024 x 768 screen: (1024 - 144) / 2, (768 - 106) / 2.
+constexpr int kCentredLeft = 440, kCentredTop = 331;
+
+// What a test sees of a program that has ended.
+struct End {
+  e2e::ExitStatus status;
+  std::chrono::milliseconds took;
+};
+
+class PendulixDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(desktop.Running()) << "Xvfb did not start"; }
+
+  void StartAndWait(PendulixApp& which, const std::map<std::string, std::string>& environment = {},
+                    std::optional<e2e::User> user = std::nullopt) {
+    which.Start(environment, user);
+    const auto found = which.WaitForWindow(kPatience);
+    ASSERT_TRUE(found) << "no window; the program said: " << which.Process().Errors();
+    window = *found;
+  }
+
+  // Waits for the program's end, which must come within `patience`.
+  static std::optional<End> WaitForEnd(PendulixApp& which, std::chrono::milliseconds patience = kPatience) {
+    const auto begin = Clock::now();
+    const auto status = which.Process().WaitForExit(patience);
+    if (!status) {
+      ADD_FAILURE() << "still running after " << patience.count() << " ms";
+      return std::nullopt;
+    }
+    return End{*status, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin)};
+  }
+
+  static void ExpectCleanEnd(PendulixApp& which) {
+    const auto end = WaitForEnd(which);
+    if (!end) return;
+    EXPECT_TRUE(end->status.exited && end->status.code == 0)
+        << (end->status.exited ? "status " : "signal ") << end->status.code;
+    EXPECT_EQ(which.Process().Errors(), "");
+  }
+
+  // Waits for a message box: a window of the program's with its file name as title (the main
+  // window's is "Pendulix").
+  std::optional<std::string> WaitForMessageBox() const {
+    const auto end = Clock::now() + kPatience;
+    for (;;) {
+      std::istringstream found(desktop.Xdotool({"search", "--onlyvisible", "--name", "^pendulix$"}));
+      for (std::string id; found >> id;)
+        if (id != window && desktop.Title(id) == "pendulix") return id;
+      if (Clock::now() >= end) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // Waits until the window stands at the place.
+  bool WaitForPlace(int left, int top) const {
+    const auto end = Clock::now() + kPatience;
+    for (;;) {
+      const auto geometry = desktop.Geometry(window);
+      if (geometry && geometry->left == left && geometry->top == top) return true;
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // A drag by the window's own drag area, by (dx, dy) in ten steps.
+  void Drag(PendulixApp& which, int dx, int dy) const {
+    which.MoveTo(kDragX, kDragY);
+    std::vector<std::string> drag{"mousedown", "1"};
+    for (int step = 1; step <= 10; ++step)
+      drag.insert(drag.end(), {"mousemove_relative", "--", std::to_string(dx / 10), std::to_string(dy / 10)});
+    drag.insert(drag.end(), {"mouseup", "1"});
+    desktop.Xdotool(drag);
+  }
+
+  std::string Setting(PendulixApp& which, const std::string& section, const std::string& key) const {
+    return e2e::SettingValue(which.Settings(), section, key).value_or("<missing>");
+  }
+
+  XvfbDesktop desktop;
+  PendulixApp app{desktop, E2E_PENDULIX};
+  std::string window;
+};
+
+// The window manager moves the window: on request (as when it places a window) and when the
+// user Alt-drags it. The Alt-drag starts on OFF, which the program would not take as a drag.
+class PendulixUnderAWindowManagerTest : public PendulixDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PendulixUnderAWindowManagerTest, AMoveByTheWindowSystemIsFollowedByOffAndTheSavedPlace) {
+  ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+  StartAndWait(app);
+  ASSERT_TRUE(WaitForPlace(kCentredLeft, kCentredTop)) << "not at the place asked for";
+  // Docks find the window's desktop entry, and so its icon, by the window's class.
+  std::ifstream entry(E2E_PROJECT_DIR "/packaging/pendulix.desktop");
+  std::string line, startupClass;
+  while (std::getline(entry, line))
+    if (line.starts_with("StartupWMClass=")) startupClass = line.substr(line.find('=') + 1);
+  EXPECT_EQ(desktop.Property(window, "WM_CLASS"),
+            "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
+
+  const int left = 100, top = 150;
+  if (GetParam()) {
+    desktop.AltDrag(kCentredLeft + kOffClickX, kCentredTop + kButtonClickY, left + kOffClickX, top + kButtonClickY);
+  } else {
+    desktop.Xdotool({"windowmove", window, std::to_string(left), std::to_string(top)});
+  }
+  ASSERT_TRUE(WaitForPlace(left, top)) << "the window manager did not move the window";
+
+  app.Locate();
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd(app);
+  EXPECT_EQ(Setting(app, "POSITION", "Left"), std::to_string(left)) << app.Settings();
+  EXPECT_EQ(Setting(app, "POSITION", "Top"), std::to_string(top));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnRequestAndByAltDrag, PendulixUnderAWindowManagerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AltDrag" : "MoveRequest"; });
+
+TEST_F(PendulixDesktopTest, ASavedPlaceFarOffTheScreenComesUpCentred) {
+  app.WriteSettings("[POSITION]\nLeft=5000\nTop=4000\n");
+  StartAndWait(app);
+  EXPECT_TRUE(WaitForPlace(kCentredLeft, kCentredTop));
+  app.Process().Signal(SIGTERM);
+  ExpectCleanEnd(app);
+  EXPECT_EQ(Setting(app, "POSITION", "Left"), std::to_string(kCentredLeft));
+}
+
+// A desktop's logout sends SIGTERM; Ctrl+C in a terminal, SIGINT. The message box that OFF
+// brought up counts as answered, and the second one goes to stderr.
+class PendulixSignalWhileAMessageIsUpTest : public PendulixDesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PendulixSignalWhileAMessageIsUpTest, EndsTheProgramWithinSeconds) {
+  const std::string settings = "[PENDULIX]\nTempo=100\n";
+  app.WriteSettings(settings);
+  ASSERT_EQ(chmod(app.SettingsPath().c_str(), 0444), 0);
+  // Timed without the leak check, which takes long on a busy machine.
+  StartAndWait(app, {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+  app.Click(kOffClickX, kButtonClickY);
+  ASSERT_TRUE(WaitForMessageBox()) << "no message box; the program said: " << app.Process().Errors();
+
+  app.Process().Signal(GetParam());
+  const auto end = WaitForEnd(app);
+  ASSERT_TRUE(end);
+  RecordProperty("end_ms", static_cast<int>(end->took.count()));
+  EXPECT_LT(end->took, 3s);
+  EXPECT_TRUE(end->status.exited && end->status.code == 0) << end->status.code;
+  EXPECT_EQ(app.Process().Errors(), "pendulix: Unable to write to " + app.SettingsPath() + ".\n");
+  EXPECT_EQ(app.Settings(), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, PendulixSignalWhileAMessageIsUpTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sigint"; });
+
+TEST_F(PendulixDesktopTest, TheDisplayGoingAwayLeavesAJustTypedTempoSaved) {
+  StartAndWait(app);
+  app.Type("90");  // typed, not committed with Enter
+  std::this_thread::sleep_for(300ms);
+  desktop.StopServer();
+  const auto end = WaitForEnd(app);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->status.exited && end->status.code == 1)
+      << (end->status.exited ? "status " : "signal ") << end->status.code;
+  const std::string errors = app.Process().Errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("display " + desktop.Display()), std::string::npos) << errors;
+  EXPECT_EQ(Setting(app, "PENDULIX", "Tempo"), "90") << app.Settings();
+}
+
+// `cmake --install` into a prefix the user cannot write, run by an ordinary user: as root the
+// test runs it as nobody, otherwise as itself with the program's folder made read-only.
+TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirOwnFolder) {
+  TempFolder place;
+  const std::string prefix = place.Path("prefix");
+  int status = -1;
+  e2e::RunTool({E2E_CMAKE, "--install", E2E_BUILD_DIR, "--prefix", prefix}, {}, &status);
+  ASSERT_EQ(status, 0) << "cmake --install failed";
+  ASSERT_EQ(chmod((prefix + "/bin").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
+
+  std::optional<e2e::User> user;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+      GTEST_SKIP() << "running as root, and there is no user nobody to run the program as";
+    }
+    user = e2e::User{nobody->pw_uid, nobody->pw_gid};
+  }
+  const std::string home = place.Path("home");
+  std::filesystem::create_directory(home);
+  if (user) {
+    ASSERT_EQ(chown(home.c_str(), user->uid, user->gid), 0);
+  }
+  const std::string usersFile = home + "/.config/pendulix/pendulix.ini";
+  // The leak check's suppressions, where the user can read them: the checkout may be private.
+  const std::string suppressions = place.Path("lsan.supp");
+  std::filesystem::copy_file(E2E_PROJECT_DIR "/tests/e2e/lsan.supp", suppressions);
+  const std::map<std::string, std::string> environment{
+      {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"}};
+
+  PendulixApp first(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
+  StartAndWait(first, environment, user);
+  first.Type("90");
+  first.Key("Return");
+  Drag(first, -200, -100);
+  ASSERT_TRUE(WaitForPlace(kCentredLeft - 200, kCentredTop - 100));
+  first.Locate();
+  first.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd(first);
+  EXPECT_FALSE(std::filesystem::exists(prefix + "/bin/pendulix.ini"));
+  ASSERT_TRUE(std::filesystem::exists(usersFile));
+  EXPECT_EQ(e2e::SettingValue(ReadFile(usersFile), "PENDULIX", "Tempo"), "90") << ReadFile(usersFile);
+  struct stat written {};
+  ASSERT_EQ(stat(usersFile.c_str(), &written), 0);
+  EXPECT_EQ(written.st_uid, geteuid() == 0 ? user->uid : geteuid()) << "written by the user who ran it";
+
+  // The next start finds the settings: the window where it was left, the tempo kept.
+  PendulixApp second(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
+  StartAndWait(second, environment, user);
+  EXPECT_TRUE(WaitForPlace(kCentredLeft - 200, kCentredTop - 100));
+  second.Process().Signal(SIGTERM);
+  ExpectCleanEnd(second);
+  EXPECT_EQ(e2e::SettingValue(ReadFile(usersFile), "PENDULIX", "Tempo"), "90") << ReadFile(usersFile);
+}
+
+// Without a display, as in a terminal of a remote login.
+TEST_F(PendulixDesktopTest, HelpVersionPortsAndAWrongOptionAnswerWithoutADisplay) {
+  struct Case {
+    std::string argument;
+    int status;
+    std::vector<std::string> output;  // lines that the standard output holds
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"--help", 0, {"Usage: pendulix [--help | --version | --list-ports]", "Settings file: " + app.SettingsPath(),
+                     "  [PENDULIX]  Tempo       beats a minute, 8..250 (120)"}, ""},
+      {"--version", 0, {"pendulix " E2E_VERSION}, ""},
+      // This machine has no ALSA sequencer: the built-in synthesizer alone.
+      {"--list-ports", 0, {"-1  built-in synthesizer"}, ""},
+      {"--tempo=90", 2, {}, "pendulix: unknown option '--tempo=90'\nTry 'pendulix --help'.\n"},
+      {"90", 2, {}, "pendulix: unexpected argument '90'\nTry 'pendulix --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempFolder output;
+    e2e::ChildProcess run({app.Executable(), c.argument}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                          output.Path("out"), output.Path("err"));
+    const auto status = run.WaitForExit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, c.status);
+    std::istringstream lines(run.Output());
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) found.push_back(line);
+    for (const std::string& expected : c.output)
+      EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end())
+          << "no line: " << expected << "\n" << run.Output();
+    if (c.output.empty()) {
+      EXPECT_EQ(run.Output(), "");
+    }
+    EXPECT_EQ(run.Errors(), c.errors);
+  }
+}
+
+}  // namespace
