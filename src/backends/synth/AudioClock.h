@@ -36,6 +36,10 @@ class AudioClock {
   // The fitted length of one frame in seconds.
   double FramePeriod() const { return framePeriod_; }
 
+  // The line has been fitted to the device's own rate and follows the stream as it now runs:
+  // not while a stream starts, nor right after it has moved.
+  bool Settled() const { return rateKnown_ && !warmingUp_; }
+
  private:
   // The earliest callback of one stretch of the stream: its first frame and its moment.
   struct Point {

@@ -208,10 +208,13 @@ void BuiltInSynth::Fill(std::int16_t* samples, int frames) {
   QueuedMessages messages(queue_, *clock_, latency_);
   renderer_->Render(samples, frames, messages);
   if (renderer_->LateMessages() != lateSeen_) {
-    // The callbacks come earlier than the latency allows for: keep more.
     lateSeen_ = renderer_->LateMessages();
+    // Once the stream runs steadily, a late message means the callbacks come earlier than the
+    // latency allows for: keep more. While it starts, or after a stall, messages are late
+    // because the stream was not there for them.
     const double lateness = static_cast<double>(renderer_->LastLateness()) / sampleRate_;
-    if (lateness <= kStaleSeconds) latency_ = std::min(latency_ + lateness + kLatencyStep, kLargestLatency);
+    if (clock_->Settled() && lateness <= kStaleSeconds)
+      latency_ = std::min(latency_ + lateness + kLatencyStep, kLargestLatency);
     lateMessages.store(lateSeen_, std::memory_order_relaxed);
     droppedMessages.store(renderer_->DroppedMessages(), std::memory_order_relaxed);
     messageLatency.store(latency_, std::memory_order_relaxed);
