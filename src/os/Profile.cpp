@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "FileIo.h"
+#include "ProfileLock.h"
+#include "TemporaryFiles.h"
 
 namespace {
 
@@ -201,6 +204,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!IsStorableSection(sectionName) || !IsStorableKey(keyName) || HasLineBreak(value))
     return FALSE;
 
+  // Read, change and replace under the lock, or another writer's change could be lost.
+  const auto lock = os::LockForWriting(os::ResolvedPath(fileName));
+  if (lock->Held()) os::RemoveStaleTemporaries(lock->FilePath());
   // A file that exists but cannot be read is not replaced: its other lines would be lost.
   std::string bytes;
   if (os::ReadWholeFile(fileName, bytes) == os::FileRead::Failed) return FALSE;
