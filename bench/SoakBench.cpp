@@ -62,6 +62,7 @@ struct Heard {
   int beats = 0;
   int pauseGaps = 0;
   int missed = 0;
+  double longestRunningGapMs = 0;
 };
 
 // The clicks between two frames. A gap between two while running counts the beats it lacks;
@@ -77,13 +78,20 @@ Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame
     ++heard.beats;
     if (previous >= 0) {
       const double gap = (onset - previous) * 1000 / kRate;
+      int missed = 0;
       if (gap <= kPauseGapMs) {
-        heard.missed += std::max(0, static_cast<int>(std::lround(gap / kIntervalMs)) - 1);
+        heard.longestRunningGapMs = std::max(heard.longestRunningGapMs, gap);
+        missed = std::max(0, static_cast<int>(std::lround(gap / kIntervalMs)) - 1);
       } else {
         ++heard.pauseGaps;
         const double longest = longestPauseMs + kIntervalMs + kResumeToBeatMs + kSlackMs;
-        if (gap > longest) heard.missed += static_cast<int>(std::ceil((gap - longest) / kIntervalMs));
+        if (gap > longest) missed = static_cast<int>(std::ceil((gap - longest) / kIntervalMs));
       }
+      // Where, to look at the recording and at what else ran then.
+      if (missed > 0)
+        std::fprintf(stderr, "missed %d: a gap of %.1f ms, %.1f s into the measured part\n", missed, gap,
+                     (onset - static_cast<double>(fromFrame)) / kRate);
+      heard.missed += missed;
     }
     previous = onset;
   }
@@ -189,6 +197,8 @@ int main(int argc, char** argv) {
   std::printf("soak_beats_heard: %d count\n", heard.beats);
   std::printf("soak_pause_gaps_heard: %d count\n", heard.pauseGaps);
   std::printf("soak_missed_beats: %d count\n", heard.missed);
+  std::printf("soak_longest_gap_while_beating_ms: %.1f ms\n", heard.longestRunningGapMs);
+  std::printf("soak_longest_pause_ms: %.1f ms\n", longestPauseMs);
   std::printf("soak_rss_start_mb: %.1f MB\n", rssStart);
   std::printf("soak_rss_peak_mb: %.1f MB\n", rssPeak);
   std::printf("soak_rss_growth_mb: %.1f MB\n", rssEnd - rssStart);
