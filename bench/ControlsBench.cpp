@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "SpinBox.h"
 #include "backends/headless/EventLoop.h"
@@ -79,6 +80,19 @@ int main() {
 
   const double textExtent = MicrosecondsPerRun(10000, [] { os::MeasureText(U"120"); });
 
+  // A megabyte pasted: the box keeps what a number could need, so neither the paste nor the
+  // repaints after it cost more than a keystroke.
+  headless::SetClipboardText(std::string(1 << 20, '1'));
+  const double megabytePaste = MicrosecondsPerRun(50, [&] {
+    tempo->SelectAll();
+    headless::WithKeyHeld(VK_CONTROL, [] { headless::PressKey('V'); });
+    headless::RunUntilIdle();
+  });
+  const double repaintAfterPaste = MicrosecondsPerRun(500, [&] {
+    InvalidateRect(form->Handle(), nullptr, TRUE);
+    headless::RunUntilIdle();
+  });
+
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
@@ -87,6 +101,8 @@ int main() {
   std::printf("spin_button_step_us: %.1f us\n", buttonStep);
   std::printf("spin_box_keystroke_us: %.1f us\n", keystroke);
   std::printf("text_measure_us: %.2f us\n", textExtent);
+  std::printf("spin_box_megabyte_paste_us: %.1f us\n", megabytePaste);
+  std::printf("main_window_repaint_after_paste_us: %.1f us\n", repaintAfterPaste);
   std::printf("rss_mb_with_controls: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   form->Free();
   return 0;

@@ -184,6 +184,8 @@ void TSpinBoxBtn::DrawHalf(TRect R, bool Pressed, bool Lower) {
 
 TSpinBox::TSpinBox(TComponent* AOwner) : TCustomEdit(AOwner) {
   SetWidth(48);
+  // No number needs more, and a long paste would be drawn and measured whole at every repaint.
+  SetMaxLength(kSpinBoxMaxLength);
   FButton = New<TSpinBoxBtn>(this);
   ControlStyle.Exclude(csSetCaption);
 }

@@ -59,6 +59,9 @@ using TOnSpinGetData = std::function<void(TSpinBox* Sender, std::string Text, in
 // May replace the text made for a value.
 using TOnSpinSetData = std::function<void(TSpinBox* Sender, int aValue, std::string& Result)>;
 
+// The most characters the user can type or paste into a spin box.
+inline constexpr int kSpinBoxMaxLength = 32;
+
 // A numeric edit. Value stays inside MinValue..MaxValue (no limits when the two are equal)
 // and, off the limits, on the Increment grid. Typing moves Value at once and fires OnEditing;
 // OnChange fires when a value is committed: set by code, stepped by the button or the Up and

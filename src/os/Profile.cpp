@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "FileIo.h"
+#include "ProfileLock.h"
 #include "ProfileStoreFiles.h"
+#include "TemporaryFiles.h"
 
 namespace {
 
@@ -202,10 +205,16 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!IsStorableSection(sectionName) || !IsStorableKey(keyName) || HasLineBreak(value))
     return FALSE;
 
+  // The file written may be the user's own store rather than the one named: its lock and its
+  // leftovers lie beside it.
+  const std::string target = os::detail::ProfileFileToWrite(fileName);
+  // Read, change and replace under the lock, or another writer's change could be lost.
+  const auto lock = os::LockForWriting(os::ResolvedPath(target));
+  if (lock->Held()) os::RemoveStaleTemporaries(lock->FilePath());
   // A file that exists but cannot be read is not replaced: its other lines would be lost.
   std::string bytes;
   if (os::ReadWholeFile(os::detail::ProfileFileToRead(fileName), bytes) == os::FileRead::Failed) return FALSE;
   ProfileText profile = ProfileText::Parse(bytes);
   profile.SetValue(sectionName, keyName, value);
-  return os::ReplaceFileAtomically(os::detail::ProfileFileToWrite(fileName), profile.Join()) ? TRUE : FALSE;
+  return os::ReplaceFileAtomically(target, profile.Join()) ? TRUE : FALSE;
 }

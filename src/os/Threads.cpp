@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 #include "os/RealTimePriorities.h"
 #include "os/Time.h"
@@ -92,7 +93,16 @@ DWORD Thread::Resume() {
     }
   }
   control_->changed.notify_all();
-  if (start) thread_ = std::thread(Run, control_);
+  if (start) {
+    try {
+      thread_ = std::thread(Run, control_);
+    } catch (const std::system_error&) {
+      // No thread could be made (a limit on processes or threads): it counts as one that has
+      // ended without running, so that Suspend and the wait for its end return at once.
+      control_->finished = true;
+      throw;
+    }
+  }
   return before;
 }
 

@@ -22,6 +22,11 @@ void TEditText::MoveCaret(int position, bool extend) {
 bool TEditText::ReplaceSelection(std::u32string_view replacement) {
   const int start = SelStart();
   const int length = SelLength();
+  if (limit_ > 0 && !replacement.empty()) {
+    const int room = limit_ - (Length() - length);
+    if (room <= 0) return false;
+    replacement = replacement.substr(0, static_cast<std::size_t>(room));
+  }
   if (length == 0 && replacement.empty()) return false;
   text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), replacement);
   anchor_ = caret_ = start + static_cast<int>(replacement.size());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "os/Identity.h"
+#include "os/Profile.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
 #include "vcl/CommandLine.h"
@@ -51,8 +52,13 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  if (Visible()) SetVisible(false);
-  DoEvent(OnDestroy);
+  {
+    // What the form writes to settings files on its way out, as it hides and in OnDestroy,
+    // goes in as one: another copy of the program ending at the same time waits its turn.
+    os::ProfileWriteBatch settingsWrites;
+    if (Visible()) SetVisible(false);
+    DoEvent(OnDestroy);
+  }
   TWinControl::BeforeDestruction();
 }
 

@@ -88,7 +88,10 @@ void TCustomEdit::CutToClipboard() {
 
 void TCustomEdit::PasteFromClipboard() {
   if (readOnly_) return;
-  if (edit_.ReplaceSelection(FirstLine(os::DecodeUtf8(os::GetClipboardText())))) TextEdited();
+  std::string pasted = os::GetClipboardText();
+  // Of a long text only what the limit lets in is decoded: characters take 4 bytes at most.
+  if (MaxLength() > 0) pasted.resize(std::min(pasted.size(), 4 * static_cast<std::size_t>(MaxLength())));
+  if (edit_.ReplaceSelection(FirstLine(os::DecodeUtf8(pasted)))) TextEdited();
 }
 
 void TCustomEdit::SetCtl3D(bool Value) {
@@ -205,8 +208,7 @@ void TCustomEdit::TypeCharacter(char32_t character) {
       break;
   }
   if (character < 32 || character == 127 || readOnly_) return;
-  edit_.ReplaceSelection(std::u32string(1, character));
-  TextEdited();
+  if (edit_.ReplaceSelection(std::u32string(1, character))) TextEdited();
 }
 
 void TCustomEdit::TextEdited() {

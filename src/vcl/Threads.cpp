@@ -1,5 +1,7 @@
 #include "vcl/Threads.h"
 
+#include <system_error>
+
 TThread::TThread(bool CreateSuspended)
     : createSuspended_(CreateSuspended), thread_([this] {
         try {
@@ -29,7 +31,13 @@ void TThread::Stop() {
   }
 }
 
-void TThread::Resume() { thread_.Resume(); }
+void TThread::Resume() {
+  try {
+    thread_.Resume();
+  } catch (const std::system_error& error) {
+    throw EThread("Thread creation error: " + error.code().message());
+  }
+}
 
 void TThread::Suspend() { thread_.Suspend(); }
 

@@ -1,5 +1,8 @@
 // The profile functions on real files: reading hand-edited files, keeping every other line
-// when writing, and writes that fail without harming the old file.
+// when writing, writes that fail without harming the old file, what is at the path in place of
+// a settings file, the owner and the links of a file written back, and what killed writers
+// leave behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <tuple>
 
 #include "os/Profile.h"
+#include "support/ChildRun.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -215,26 +219,35 @@ TEST(ProfileWrite, FailureLeavesTheOldFileUntouched) {
   }
 }
 
+// Replaced, or written in place because a hard link shares it.
 TEST(ProfileWrite, FullDiskLeavesTheOldFileUntouched) {
-  TempFolder folder;
-  const std::string file = folder.Path("s.ini");
-  const std::string before = "[S]\nK=1\n";
-  WriteFile(file, before);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "replaced");
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    const std::string before = "[S]\nK=1\n";
+    WriteFile(file, before);
+    if (linked) {
+      ASSERT_EQ(link(file.c_str(), folder.Path("link.ini").c_str()), 0);
+    }
+    const auto namesBefore = folder.Names();
 
-  // A file-size limit makes the write of the temporary file fail part way, as a full disk does.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = Write(file, "S", "K", std::string(1000, '9').c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedHandler);
+    // A file-size limit makes a write fail part way, as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = Write(file, "S", "K", std::string(1000, '9').c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
 
-  EXPECT_FALSE(written);
-  EXPECT_EQ(ReadFile(file), before);
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(Read(file, "S", "K"), "1");
+    EXPECT_EQ(folder.Names(), namesBefore);
+  }
 }
 
 // Names and values that would break the file's lines, or ask for what is not offered.
@@ -258,6 +271,162 @@ TEST(ProfileWrite, RefusesWhatCannotBeStoredOnOneLine) {
   for (const Case& c : cases) EXPECT_FALSE(Write(file, c.section, c.key, c.value));
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", nullptr));
   EXPECT_EQ(ReadFile(file), before);
+}
+
+// What may be at the path in place of a settings file. None of it is read (a FIFO or a device
+// would block the open or never end; a huge file would cost time and memory for nothing) or
+// written, and nothing is made beside it.
+TEST(ProfileFiles, WhatIsNoSettingsFileReadsAsMissingAndCannotBeWritten) {
+  const std::string settings = "[S]\nK=1\n";
+  const auto sparse = [&](const std::string& path, off_t size) {
+    WriteFile(path, settings);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+      {"a link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+      {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
+      {"a 200 MB file", [&](const std::string& path) { sparse(path, 200 << 20); }},
+      {"a file one byte over 1 MB", [&](const std::string& path) { sparse(path, (1 << 20) + 1); }},
+  };
+  alarm(60);  // a blocked open ends the test program
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.Path("s.ini");
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(Read(path, "S", "K"), kMissing);
+    EXPECT_FALSE(Write(path, "S", "K", "2"));
+
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+  }
+  alarm(0);
+  EXPECT_NE(access("/dev/zero.lock", F_OK), 0) << "made a lock file beside the device";
+
+  // Up to 1 MB is a settings file.
+  TempFolder folder;
+  const std::string path = folder.Path("s.ini");
+  sparse(path, 1 << 20);
+  EXPECT_EQ(Read(path, "S", "K"), "1");
+}
+
+// As when the program is run once with sudo: root writes the file back with its owner, group
+// and permissions, so that its user can go on writing it; a file that root makes is the
+// folder owner's.
+TEST(ProfileOwnership, RootWritingAnotherUsersFileKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  TempFolder folder;
+  ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  const std::string made = folder.Path("made.ini");
+  ASSERT_TRUE(Write(made, "S", "K", "1"));
+  struct stat madeStatus {};
+  ASSERT_EQ(stat(made.c_str(), &madeStatus), 0);
+  EXPECT_EQ(madeStatus.st_uid, kNobody);
+  EXPECT_EQ(madeStatus.st_gid, kNobody);
+
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "[S]\nK=1\n");
+  ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+
+  ASSERT_TRUE(Write(file, "S", "K", "2"));
+
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNobody);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(RunInChild([&] { return BecomeNobody() && Write(file, "S", "K", "3") ? 0 : 1; }), 0)
+      << "its user can no longer write it";
+  EXPECT_EQ(ReadFile(file), "[S]\nK=3\n");
+}
+
+// A shared file of another owner that the writer may write through its group: a replacement
+// would be the writer's own, so the file is written in place and stays whose it was.
+TEST(ProfileOwnership, AFileTheWriterCannotGiveAwayIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user";
+  TempFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "; shared\n[S]\nK=1\n");
+  ASSERT_EQ(chown(file.c_str(), 0, kNobody), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+  EXPECT_EQ(RunInChild([&] { return BecomeNobody() && Write(file, "S", "K", "22") ? 0 : 1; }), 0);
+
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_gid, kNobody);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(ReadFile(file), "; shared\n[S]\nK=22\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+}
+
+TEST(ProfileOwnership, HardLinksGoOnSharingTheFile) {
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  const std::string other = folder.Path("other.ini");
+  WriteFile(file, "[S]\nK=1\n");
+  ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+
+  ASSERT_TRUE(Write(file, "S", "K", "2"));
+  ASSERT_TRUE(Write(other, "S", "L", "3"));
+
+  EXPECT_EQ(ReadFile(file), "[S]\nK=2\nL=3\n");
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_nlink, 2u);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"other.ini", "s.ini"}));
+}
+
+// A write in place keeps its new content complete beside the file until the file holds it. Cut
+// short (a crash), the file may be torn: readers take the content from there, and the next write
+// goes on from it.
+TEST(ProfileOwnership, AWriteInPlaceCutShortIsReadFromWhatItLeftBesideTheFile) {
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "[S]\nK=2\nL=");
+  WriteFile(file + ".journal", "[S]\nK=2\nL=3\n");
+
+  EXPECT_EQ(Read(file, "S", "L"), "3");
+  ASSERT_TRUE(Write(file, "S", "M", "4"));
+  EXPECT_EQ(ReadFile(file), "[S]\nK=2\nL=3\nM=4\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+}
+
+// A writer killed between making its temporary file and the rename leaves it behind; the next
+// write clears it, and only it.
+TEST(ProfileLeftovers, AWriteClearsTemporaryFilesOfWritersThatAreGone) {
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "[S]\nK=1\n");
+  const pid_t gone = Spawn([] { return 0; });
+  ASSERT_EQ(WaitForChild(gone), 0);
+  const std::string running = std::to_string(getpid());
+  for (const std::string& name : {"s.ini.tmp-" + std::to_string(gone) + "-3", "s.ini.tmp-" + running + "-99",
+                                  std::string("s.ini.tmp-notes"), "t.ini.tmp-" + std::to_string(gone) + "-1"})
+    WriteFile(folder.Path(name), "[S]\nK=");
+
+  ASSERT_TRUE(Write(file, "S", "K", "2"));
+
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"s.ini", "s.ini.tmp-" + running + "-99",
+                                                      "s.ini.tmp-notes", "t.ini.tmp-" + std::to_string(gone) + "-1"}));
 }
 
 }  // namespace

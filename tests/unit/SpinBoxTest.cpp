@@ -524,6 +524,18 @@ TEST_F(SpinBoxTest, PastingAnyTextKeepsTheValueInRange) {
   }
 }
 
+// A pasted megabyte would otherwise be drawn and measured whole at every repaint.
+TEST_F(SpinBoxTest, APastedMegabyteKeepsOnlyWhatANumberCouldNeed) {
+  Limits(8, 250, 120);
+  Focus();
+  headless::SetClipboardText(std::string(1 << 20, '1'));
+  box->SelectAll();
+  headless::WithKeyHeld(VK_CONTROL, [] { headless::PressKey('V'); });
+  Run();
+  EXPECT_EQ(box->Text(), std::string(kSpinBoxMaxLength, '1'));
+  EXPECT_EQ(box->Value(), 8);
+}
+
 TEST_F(SpinBoxTest, FreeingTheFormFreesBoxAndButtonInEitherOrder) {
   auto* held = New<TSpinBox>(form);
   held->SetParent(form);

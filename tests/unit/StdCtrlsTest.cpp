@@ -122,6 +122,39 @@ TEST_F(StdCtrlsTest, TheClipboardKeysCopyCutAndPasteTheFirstLine) {
   EXPECT_EQ(edit->SelStart(), 7) << "positions count characters";
 }
 
+TEST_F(StdCtrlsTest, TypingAndPastingStopAtMaxLength) {
+  edit->SetMaxLength(5);
+  Type("123456");
+  EXPECT_EQ(edit->Text(), "12345");
+  Select(1, 2);
+  headless::SetClipboardText("abcdef");
+  Control('V');
+  EXPECT_EQ(edit->Text(), "1ab45") << "what fits in place of the selection";
+  EXPECT_EQ(edit->SelStart(), 3);
+  const std::size_t changes = texts.size();
+  Control('V');
+  EXPECT_EQ(texts.size(), changes) << "nothing fitted, nothing changed";
+
+  edit->SetText("set by the program");
+  EXPECT_EQ(edit->Text(), "set by the program") << "not cut";
+  Select(0, 3);
+  Type("x");
+  EXPECT_EQ(edit->Text(), "set by the program") << "typed beyond the limit";
+  Key(VK_BACK);
+  EXPECT_EQ(edit->Text(), " by the program") << "it may shrink";
+
+  // A megabyte on the clipboard: what fits of its first line.
+  headless::SetClipboardText(std::string(1 << 20, '7'));
+  edit->SelectAll();
+  Control('V');
+  EXPECT_EQ(edit->Text(), "77777");
+  edit->SetMaxLength(3);
+  headless::SetClipboardText("\xc2\xbd\xc2\xbd\xc2\xbd\xc2\xbd");
+  edit->SelectAll();
+  Control('V');
+  EXPECT_EQ(edit->Text(), "\xc2\xbd\xc2\xbd\xc2\xbd") << "characters, not bytes";
+}
+
 TEST_F(StdCtrlsTest, AReadOnlyEditKeepsItsTextButCopiesAndMoves) {
   edit->SetText("120");
   edit->SetReadOnly(true);

@@ -32,7 +32,8 @@ class Thread {
   void SetPriority(ThreadPriority priority);
   ThreadPriority Priority() const;
 
-  // Takes one off the suspend count; returns the count as it was.
+  // Takes one off the suspend count; returns the count as it was. When the system cannot make
+  // the thread, throws std::system_error, and the thread counts as ended without running.
   DWORD Resume();
   // Adds one to the suspend count and, from another thread, waits until the thread stands
   // at its safe point, serving messages sent to the caller's windows meanwhile. Returns the

@@ -15,6 +15,11 @@ class TEditText {
   int SelLength() const { return anchor_ < caret_ ? caret_ - anchor_ : anchor_ - caret_; }
   std::u32string SelText() const { return text_.substr(SelStart(), SelLength()); }
 
+  // The most characters that typing and pasting may bring the text to; 0 for no limit. Text
+  // set as a whole is not cut.
+  int Limit() const { return limit_; }
+  void SetLimit(int limit) { limit_ = limit > 0 ? limit : 0; }
+
   // Replaces the whole text; the caret goes to the start and nothing is selected.
   void Reset(std::u32string text);
   // Selects from `anchor` to `caret`, both clamped to the text.
@@ -23,6 +28,8 @@ class TEditText {
   void MoveCaret(int position, bool extend);
 
   // These change the text and return whether they did.
+  // The replacement is cut to what the limit leaves room for; with no room at all, nothing
+  // changes.
   bool ReplaceSelection(std::u32string_view replacement);
   bool DeleteBackward();  // the selection, or the character before the caret
   bool DeleteForward();   // the selection, or the character after the caret
@@ -33,4 +40,5 @@ class TEditText {
   std::u32string text_;
   int anchor_ = 0;
   int caret_ = 0;
+  int limit_ = 0;
 };

@@ -30,6 +30,11 @@ class TCustomEdit : public TWinControl {
   void PasteFromClipboard();
   void CopyToClipboard();
 
+  // The most characters the user can type or paste into the edit; 0 for no limit. Text set by
+  // the program is not cut.
+  int MaxLength() const { return edit_.Limit(); }
+  void SetMaxLength(int Value) { edit_.SetLimit(Value); }
+
   // The edit's own read-only state: the user cannot change the text.
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool Value) { readOnly_ = Value; }

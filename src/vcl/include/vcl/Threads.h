@@ -10,6 +10,13 @@
 
 #include "os/Threads.h"
 #include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+// The system could not make the thread.
+class EThread : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
@@ -23,6 +30,8 @@ class TThread : public TObject {
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
+  // Raises EThread when the system cannot make the thread; the thread then counts as ended,
+  // so that Suspend, WaitFor and Free return at once.
   void Resume();
   void Suspend();
   void Terminate() { terminated_ = true; }

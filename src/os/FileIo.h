@@ -1,0 +1,26 @@
+// Small steps of file input and output that the settings files' code shares.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// open() again after an interrupting signal; -1 with errno on failure.
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0);
+
+// Writes all of `bytes` from the descriptor's current offset.
+bool WriteAll(int fd, std::string_view bytes);
+
+// The folder that holds `path`: "." for a bare name.
+std::string FolderOf(const std::string& path);
+
+// The file a path names once a symbolic link is followed; the path itself otherwise.
+std::string ResolvedPath(const std::string& path);
+
+// Makes a rename or a removal in the folder reach the disk.
+void SyncFolder(const std::string& folder);
+
+}  // namespace os

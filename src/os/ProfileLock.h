@@ -1,0 +1,34 @@
+// The lock that writers of a profile file take, so that a write's read, change and replacement
+// are not mixed with another process's, and the batches that hold it over several writes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace os {
+
+// An exclusive flock on a lock file beside the file, "<file>.lock", which its holder removes
+// when it lets go. Waits a few seconds at most: past that, or where no lock file can be made,
+// it is not held and the writer goes on without it.
+class FileWriteLock {
+ public:
+  explicit FileWriteLock(const std::string& resolvedPath);
+  ~FileWriteLock();
+
+  FileWriteLock(const FileWriteLock&) = delete;
+  FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+  const std::string& FilePath() const { return filePath_; }
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  std::string filePath_;
+  std::string lockPath_;
+  int fd_ = -1;
+};
+
+// The lock for a write of the file at `resolvedPath`: the one that a batch open on this thread
+// already holds for it, else a new one, which the batch keeps if there is one.
+std::shared_ptr<FileWriteLock> LockForWriting(const std::string& resolvedPath);
+
+}  // namespace os

@@ -1,0 +1,44 @@
+// Started when the user's limit on processes and threads is reached, so that the beat thread
+// cannot be made: the error is shown, and PAUSE and OFF go on working. In a child process, as
+// an ordinary user (the limit does not bind root) with a limit of one.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "AppFixture.h"
+#include "support/ChildRun.h"
+
+namespace {
+
+constexpr int kPauseX = 40, kOffX = 104, kKeyY = 80;
+
+TEST_F(AppTest, WithNoThreadLeftTheProgramShowsTheErrorAndPauseAndOffStillWork) {
+  if (geteuid() == 0 && RunInChild([] { return BecomeNobody() ? 0 : 1; }) != 0)
+    GTEST_SKIP() << "root cannot become an ordinary user here";
+  const int result = RunInChild([this] {
+    if (geteuid() == 0 && !BecomeNobody()) return 2;
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 3;
+
+    Application->CreateForm(FMain);
+    FMain->Show();
+    headless::RunUntilIdle();
+    const auto texts = headless::MessageBoxTexts();
+    EXPECT_EQ(texts.empty() ? "" : texts[0], "Thread creation error: Resource temporarily unavailable.");
+
+    for (int press = 0; press < 2; ++press) {  // pause, and go on
+      Press(kPauseX, kKeyY);
+      Release(kPauseX, kKeyY);
+      EXPECT_EQ(FMain->FPaused, press == 0);
+    }
+    Press(kOffX, kKeyY);
+    Release(kOffX, kKeyY);
+    Application->Run();  // what is left of it after OFF: the end
+    FMain = nullptr;
+    EXPECT_FALSE(device->IsOpen());
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  EXPECT_NE(result, kChildHung) << "PAUSE or OFF hung";
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
