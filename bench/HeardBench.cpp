@@ -63,17 +63,15 @@ struct Heard {
 
 Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame) {
   const auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
-  // A click may ring and cross the threshold again: 150 ms after one, nothing counts as the
-  // next.
-  const auto onsets = pendulix_tools::FindOnsets(recording, 0.3, kRate / 50, kRate * 150 / 1000);
+  // Where each note begins: its first sample after the silence between beats. A threshold
+  // crossing would measure the notes' attacks as well, and the accent reaches a third of the
+  // peak almost a millisecond sooner after its start than the other beats do.
   Heard heard;
   std::vector<std::size_t> clicks;
-  std::optional<double> previous;
-  for (double onset : onsets) {
-    if (onset < static_cast<double>(fromFrame) || onset > static_cast<double>(toFrame)) continue;
-    clicks.push_back(static_cast<std::size_t>(onset));
-    if (previous) heard.intervals.push_back((onset - *previous) * 1000 / kRate);
-    previous = onset;
+  for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) {
+    if (sound.onset < fromFrame || sound.onset > toFrame) continue;
+    if (!clicks.empty()) heard.intervals.push_back(static_cast<double>(sound.onset - clicks.back()) * 1000 / kRate);
+    clicks.push_back(sound.onset);
   }
   heard.bursts = pendulix_tools::CountBursts(recording, clicks, kRate / 50);
   return heard;

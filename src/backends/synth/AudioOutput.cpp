@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "backends/synth/PulseAudioOutput.h"
 #include "backends/synth/SdlAudioOutput.h"
@@ -19,9 +20,10 @@ constexpr auto kKeeperPeriod = std::chrono::seconds(1);
 
 std::unique_ptr<AudioOutput> AudioOutput::Open(int sampleRate, Source source, std::string& problem) {
   // A driver that the user names is SDL's to open; otherwise the desktop's sound server, when
-  // one answers.
+  // one answers. Naming PulseAudio asks for that server, and our own stream of it wakes a
+  // tenth as often as SDL's driver, which cannot choose the size of the server's requests.
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  if (!driver || !*driver) {
+  if (!driver || !*driver || std::string_view(driver) == "pulseaudio") {
     if (auto output = PulseAudioOutput::Open(sampleRate, source)) return output;
   }
   return SdlAudioOutput::Open(sampleRate, std::move(source), problem);

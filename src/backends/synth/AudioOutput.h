@@ -2,8 +2,8 @@
 //
 // On a desktop with a PulseAudio or PipeWire sound server the output is a stream of that
 // server, which is asked for requests of a fixed, generous size, so that the audio thread
-// wakes a few dozen times a second; elsewhere, or when SDL_AUDIODRIVER names a driver, it is
-// SDL's audio device. A sound server may go away under it (restarted, or the desktop
+// wakes a few dozen times a second (also when SDL_AUDIODRIVER names pulseaudio); elsewhere, or
+// when SDL_AUDIODRIVER names another driver, it is SDL's audio device. A sound server may go away under it (restarted, or the desktop
 // switched its output): the output then opens anew, about once a second, on a thread of its
 // own, so that neither the source's producers nor the window ever wait for it.
 #pragma once

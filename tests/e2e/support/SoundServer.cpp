@@ -45,8 +45,9 @@ SoundServer::~SoundServer() { Stop(); }
 std::map<std::string, std::string> SoundServer::Environment() const {
   return {{"PULSE_SERVER", "unix:" + folder_.Path("native")},
           {"PULSE_RUNTIME_PATH", folder_.Path("runtime")},
-          // The program's own choice of output, not a driver that the test's caller named.
-          {"SDL_AUDIODRIVER", ""}};
+          // As a user who names the sound server does; the program plays its own stream of it,
+          // as it does when nothing is named.
+          {"SDL_AUDIODRIVER", "pulseaudio"}};
 }
 
 bool SoundServer::Restart() {
