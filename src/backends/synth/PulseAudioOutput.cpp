@@ -50,8 +50,8 @@ bool PulseAudioOutput::Connect() {
 
 bool PulseAudioOutput::ConnectStream() {
   pa_threaded_mainloop_lock(loop_);
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format_.sampleRate), kChannels};
-  stream_ = pa_stream_new(context_, "Beat", &spec, nullptr);
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format_.sampleRate), kChannels};
+  stream_ = pa_stream_new(context_, "Beat", &sampleFormat, nullptr);
   bool ready = false;
   if (stream_) {
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
