@@ -9,11 +9,11 @@ namespace ports {
 
 KeptPort::KeptPort(std::unique_ptr<Sequencer> sequencer, std::unique_ptr<PortLink> link, PortEntry port,
                    std::chrono::milliseconds checkEvery)
-    : sequencer_(std::move(sequencer)), port_(std::move(port)), checkEvery_(checkEvery), link_(std::move(link)) {
-  keeper_ = std::thread(&KeptPort::Keep, this);
+    : sequencer_(std::move(sequencer)), port_(std::move(port)), link_(std::move(link)) {
+  keeper_.Start(checkEvery, [this] { Check(); });
 }
 
-KeptPort::~KeptPort() { StopKeeping(); }
+KeptPort::~KeptPort() { keeper_.Stop(); }
 
 MMRESULT KeptPort::Send(DWORD message) {
   std::lock_guard lock(linkMutex_);
@@ -22,18 +22,9 @@ MMRESULT KeptPort::Send(DWORD message) {
 }
 
 MMRESULT KeptPort::Close() {
-  StopKeeping();
+  keeper_.Stop();
   Swap(nullptr);
   return MMSYSERR_NOERROR;
-}
-
-void KeptPort::Keep() {
-  std::unique_lock lock(keeperMutex_);
-  while (!keeperWake_.wait_for(lock, checkEvery_, [this] { return stopping_; })) {
-    lock.unlock();
-    Check();
-    lock.lock();
-  }
 }
 
 void KeptPort::Check() {
@@ -63,16 +54,6 @@ void KeptPort::Swap(std::unique_ptr<PortLink> link) {
     link_.swap(link);
   }
   // `link` now holds the connection that was in use: it is closed here, outside the lock.
-}
-
-void KeptPort::StopKeeping() {
-  if (!keeper_.joinable()) return;
-  {
-    std::lock_guard lock(keeperMutex_);
-    stopping_ = true;
-  }
-  keeperWake_.notify_all();
-  keeper_.join();
 }
 
 }  // namespace ports

@@ -7,11 +7,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "backends/common/PeriodicThread.h"
 #include "backends/ports/Sequencer.h"
 #include "os/MidiBackend.h"
 
@@ -31,26 +30,20 @@ class KeptPort final : public os::MidiConnection {
   MMRESULT Close() override;
 
  private:
-  void Keep();
-  // One look at the sequencer's ports.
+  // One look of the keeper's at the sequencer's ports.
   void Check();
   // Puts `link` in the place of the connection in use, which goes after the swap.
   void Swap(std::unique_ptr<PortLink> link);
-  void StopKeeping();
 
   // The keeper's alone once it runs.
   const std::unique_ptr<Sequencer> sequencer_;
   PortEntry port_;
   bool connected_ = true;
-  const std::chrono::milliseconds checkEvery_;
 
   std::mutex linkMutex_;
   std::unique_ptr<PortLink> link_;  // null while the port is gone or after Close
 
-  std::mutex keeperMutex_;
-  std::condition_variable keeperWake_;
-  bool stopping_ = false;
-  std::thread keeper_;
+  backends::PeriodicThread keeper_;
 };
 
 }  // namespace ports

@@ -33,7 +33,7 @@ AudioOutput::~AudioOutput() = default;
 
 void AudioOutput::Start() {
   StartDevice();
-  keeper_ = std::thread(&AudioOutput::Keep, this);
+  keeper_.Start(kKeeperPeriod, [this] { Keep(); });
 }
 
 void AudioOutput::Fill(std::int16_t* samples, int frames) {
@@ -49,33 +49,21 @@ void AudioOutput::Fill(std::int16_t* samples, int frames) {
   source_(samples, frames);
 }
 
-void AudioOutput::StopKeeping() {
-  if (!keeper_.joinable()) return;
-  {
-    std::lock_guard lock(keeperMutex_);
-    stopping_ = true;
-  }
-  keeperWake_.notify_all();
-  keeper_.join();
-}
+void AudioOutput::StopKeeping() { keeper_.Stop(); }
 
 void AudioOutput::Keep() {
-  bool lost = false;
-  std::unique_lock lock(keeperMutex_);
-  while (!keeperWake_.wait_for(lock, kKeeperPeriod, [this] { return stopping_; })) {
-    if (!lost) {
-      if (!DeviceLost()) continue;
-      lost = true;
-      std::fprintf(stderr,
-                   "%s: the sound output was lost; the beat goes on, and the sound will be back once the output "
-                   "can be opened again.\n",
-                   os::ApplicationName().c_str());
-      CloseDevice();
-    }
-    if (!ReopenDevice()) continue;
-    lost = false;
-    std::fprintf(stderr, "%s: the sound output is back.\n", os::ApplicationName().c_str());
+  if (!lost_) {
+    if (!DeviceLost()) return;
+    lost_ = true;
+    std::fprintf(stderr,
+                 "%s: the sound output was lost; the beat goes on, and the sound will be back once the output "
+                 "can be opened again.\n",
+                 os::ApplicationName().c_str());
+    CloseDevice();
   }
+  if (!ReopenDevice()) return;
+  lost_ = false;
+  std::fprintf(stderr, "%s: the sound output is back.\n", os::ApplicationName().c_str());
 }
 
 }  // namespace synth

@@ -9,13 +9,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "backends/common/PeriodicThread.h"
 
 namespace synth {
 
@@ -64,14 +64,13 @@ class AudioOutput {
   Format format_;
 
  private:
+  // One look of the keeper's at the output.
   void Keep();
 
   const Source source_;
   std::atomic<std::thread::id> audioThread_{};  // the thread whose priority was last raised
-  std::mutex keeperMutex_;
-  std::condition_variable keeperWake_;
-  bool stopping_ = false;
-  std::thread keeper_;
+  bool lost_ = false;                           // the keeper's alone
+  backends::PeriodicThread keeper_;
 };
 
 }  // namespace synth
