@@ -6,14 +6,12 @@
 //
 //   heard_bench [PENDULIX] [SECONDS]   (the executable of this build, 60 s, by default)
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,8 +19,7 @@
 
 #include "AudioRecording.h"
 #include "ProcessStats.h"
-#include "support/PendulixApp.h"
-#include "support/SoundServer.h"
+#include "RecordedRun.h"
 
 namespace {
 
@@ -33,14 +30,6 @@ constexpr auto kPatience = 10s;
 constexpr auto kSettle = 3s;
 constexpr int kTempo = 120;
 constexpr int kRate = SoundServer::kSampleRate;
-constexpr std::size_t kFrameBytes = 2 * SoundServer::kChannels;
-
-// Frames recorded so far: the recorder writes in real time.
-std::size_t RecordedFrames(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<std::size_t>(size) / kFrameBytes;
-}
 
 struct Cost {
   double cpuSecondsPerMinute = 0;
@@ -123,32 +112,13 @@ std::optional<Cost> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServ
 int main(int argc, char** argv) {
   const std::string executable = argc > 1 ? argv[1] : PENDULIX_EXECUTABLE;
   const auto span = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 60);
-  e2e::XvfbDesktop desktop;
-  SoundServer server;
-  if (!desktop.Running() || !server.Running()) {
-    std::fprintf(stderr, "no Xvfb or no PulseAudio to measure with\n");
-    return 1;
-  }
-
-  e2e::PendulixApp app(desktop, executable);
-  const std::string recordingPath = app.FilePath("heard.raw");
-  auto recorder = server.Record(recordingPath);
-  // A sink that nobody listened to closely renders its next two seconds ahead.
-  std::this_thread::sleep_for(3s);
-  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(kTempo) + "\nBeats=4\n");
-  app.Start(server.Environment());
-  if (!app.WaitForWindow(kPatience)) {
-    std::fprintf(stderr, "no window: %s\n", app.Process().Errors().c_str());
-    return 1;
-  }
-  std::this_thread::sleep_for(kSettle);
-  const std::size_t fromFrame = RecordedFrames(recordingPath);
-  const Cost cost = Measure(app.Process().Pid(), span);
-  const std::size_t toFrame = RecordedFrames(recordingPath);
-  app.Process().Signal(SIGTERM);
-  app.Process().WaitForExit(kPatience);
-  recorder.reset();
-  const Heard heard = Listen(recordingPath, fromFrame, toFrame);
+  bench::RecordedRun run(executable, "heard.raw");
+  if (!run.Start(kTempo)) return 1;
+  const std::size_t fromFrame = run.RecordedFrames();
+  const Cost cost = Measure(run.app.Process().Pid(), span);
+  const std::size_t toFrame = run.RecordedFrames();
+  run.End();
+  const Heard heard = Listen(run.RecordingPath(), fromFrame, toFrame);
   const auto deviations = DeviationsFromMedian(heard.intervals);
 
   std::printf("heard_intervals: %zu count\n", heard.intervals.size());
@@ -160,7 +130,7 @@ int main(int argc, char** argv) {
   std::printf("process_wakeups_per_second: %.1f 1/s\n", cost.wakeupsPerSecond);
   std::printf("rss_mb: %.1f MB\n", cost.residentMegabytes);
 
-  if (const auto peer = MeasurePeer(desktop, server, span)) {
+  if (const auto peer = MeasurePeer(run.desktop, run.server, span)) {
     std::printf("peer_cpu_s_per_minute: %.3f s\n", peer->cpuSecondsPerMinute);
     std::printf("peer_rss_mb: %.1f MB\n", peer->residentMegabytes);
     std::printf("cpu_ratio_to_peer: %.2f ratio\n", cost.cpuSecondsPerMinute / peer->cpuSecondsPerMinute);

@@ -4,7 +4,6 @@
 // it grow, does it leak descriptors, does it drop beats? Prints `name: value unit` lines.
 //
 //   soak_bench [SECONDS] [PENDULIX]   (1800 s and the executable of this build, by default)
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +17,7 @@
 
 #include "AudioRecording.h"
 #include "ProcessStats.h"
-#include "support/PendulixApp.h"
-#include "support/SoundServer.h"
+#include "RecordedRun.h"
 
 namespace {
 
@@ -27,8 +25,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using e2e::SoundServer;
 
-constexpr auto kPatience = 10s;
-constexpr auto kSettle = 3s;
 // Every path has been taken, and the allocator has its working set, before the baseline.
 constexpr auto kWarmUp = 60s;
 constexpr auto kToggleEvery = 1s;
@@ -36,7 +32,6 @@ constexpr int kDragEveryToggles = 30;
 constexpr int kTempo = 250;
 constexpr double kIntervalMs = 60000.0 / kTempo;
 constexpr int kRate = SoundServer::kSampleRate;
-constexpr std::size_t kFrameBytes = 2 * SoundServer::kChannels;
 // Client coordinates of PAUSE, and of a point to drag the window by.
 constexpr int kPauseX = 40, kPauseY = 80;
 constexpr int kDragX = 40, kDragY = 10;
@@ -47,12 +42,6 @@ constexpr double kSlackMs = 60;
 constexpr double kPauseGapMs = 600;
 
 double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
-
-std::size_t RecordedFrames(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<std::size_t>(size) / kFrameBytes;
-}
 
 struct Pause {
   Clock::time_point from, to;
@@ -115,24 +104,9 @@ void Drag(const e2e::XvfbDesktop& desktop, e2e::PendulixApp& app, int dx, int dy
 int main(int argc, char** argv) {
   const auto span = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 1800);
   const std::string executable = argc > 2 ? argv[2] : PENDULIX_EXECUTABLE;
-  e2e::XvfbDesktop desktop;
-  SoundServer server;
-  if (!desktop.Running() || !server.Running()) {
-    std::fprintf(stderr, "no Xvfb or no PulseAudio to measure with\n");
-    return 1;
-  }
-
-  e2e::PendulixApp app(desktop, executable);
-  const std::string recordingPath = app.FilePath("soak.raw");
-  auto recorder = server.Record(recordingPath);
-  std::this_thread::sleep_for(3s);  // a sink nobody listened to closely renders ahead
-  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(kTempo) + "\nBeats=4\n");
-  app.Start(server.Environment());
-  if (!app.WaitForWindow(kPatience)) {
-    std::fprintf(stderr, "no window: %s\n", app.Process().Errors().c_str());
-    return 1;
-  }
-  std::this_thread::sleep_for(kSettle);
+  bench::RecordedRun run(executable, "soak.raw");
+  if (!run.Start(kTempo)) return 1;
+  e2e::PendulixApp& app = run.app;
   const pid_t pid = app.Process().Pid();
 
   const auto start = Clock::now();
@@ -151,7 +125,7 @@ int main(int argc, char** argv) {
       // Taken while beating, as at the end.
       rssStart = bench::ResidentMegabytes(pid);
       fdsStart = bench::OpenDescriptors(pid);
-      fromFrame = RecordedFrames(recordingPath);
+      fromFrame = run.RecordedFrames();
       baselineTaken = true;
     }
     if (now >= end && baselineTaken && !paused) break;
@@ -169,17 +143,15 @@ int main(int argc, char** argv) {
     }
     if (drag) {
       const int direction = (++drags % 2 == 1) ? 1 : -1;
-      Drag(desktop, app, 120 * direction, 60 * direction);
+      Drag(run.desktop, app, 120 * direction, 60 * direction);
     }
   }
   std::this_thread::sleep_for(1s);  // the last beats reach the recording
   const double rssEnd = bench::ResidentMegabytes(pid);
   const int fdsEnd = bench::OpenDescriptors(pid);
-  const std::size_t toFrame = RecordedFrames(recordingPath);
+  const std::size_t toFrame = run.RecordedFrames();
   const auto ran = Clock::now() - start;
-  app.Process().Signal(SIGTERM);
-  const auto status = app.Process().WaitForExit(kPatience);
-  recorder.reset();
+  const auto status = run.End();
 
   double longestPauseMs = 0;
   int pausesCounted = 0;
@@ -188,8 +160,8 @@ int main(int argc, char** argv) {
     ++pausesCounted;
     longestPauseMs = std::max(longestPauseMs, Milliseconds(pause.to - pause.from));
   }
-  const Heard heard = Listen(recordingPath, fromFrame, toFrame, longestPauseMs);
-  std::filesystem::remove(recordingPath);
+  const Heard heard = Listen(run.RecordingPath(), fromFrame, toFrame, longestPauseMs);
+  std::filesystem::remove(run.RecordingPath());
 
   std::printf("soak_seconds: %.0f s\n", std::chrono::duration<double>(ran).count());
   std::printf("soak_pauses: %d count\n", pausesCounted);
