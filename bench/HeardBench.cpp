@@ -51,14 +51,19 @@ struct Heard {
 };
 
 Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame) {
-  const auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
+  auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
   // Where each note begins: its first sample after the silence between beats. A threshold
   // crossing would measure the notes' attacks as well, and the accent reaches a third of the
   // peak almost a millisecond sooner after its start than the other beats do.
   Heard heard;
   std::vector<std::size_t> clicks;
   for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) {
-    if (sound.onset < fromFrame || sound.onset > toFrame) continue;
+    if (sound.onset < fromFrame) continue;
+    if (sound.onset > toFrame) {
+      // The recording goes on while the program ends: the next beat is no burst after the last.
+      recording.samples.resize(sound.onset * static_cast<std::size_t>(recording.channels));
+      break;
+    }
     if (!clicks.empty()) heard.intervals.push_back(static_cast<double>(sound.onset - clicks.back()) * 1000 / kRate);
     clicks.push_back(sound.onset);
   }
