@@ -2,19 +2,15 @@
 // otherwise in the user's own configuration folder, which starts from the file beside the
 // program. Each case runs a small program (profile_probe) from a folder of the test's making.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,39 +38,11 @@ class ProfileStoreTest : public ::testing::Test {
   Outcome Probe(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) const {
     environment.try_emplace("XDG_CONFIG_HOME", ConfigHome());
     environment.try_emplace("HOME", temp.Path("home"));
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable; ++variable) {
-      const std::string text = *variable;
-      if (!environment.contains(text.substr(0, text.find('=')))) variables.push_back(text);
-    }
-    for (const auto& [name, value] : environment)
-      if (!value.empty()) variables.push_back(name + "=" + value);
     std::vector<std::string> argv{Program() + "/probe"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto pointers = [](std::vector<std::string>& texts) {
-      std::vector<char*> result;
-      for (std::string& text : texts) result.push_back(text.data());
-      result.push_back(nullptr);
-      return result;
-    };
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(pipeEnds[1], STDOUT_FILENO);
-      close(pipeEnds[0]);
-      execve(argv[0].c_str(), pointers(argv).data(), pointers(variables).data());
-      _exit(127);
-    }
-    close(pipeEnds[1]);
     Outcome outcome;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, got);
-    close(pipeEnds[0]);
+    outcome.output = e2e::RunTool(argv, environment, &outcome.status);
     if (!outcome.output.empty() && outcome.output.back() == '\n') outcome.output.pop_back();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
   }
 
