@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <algorithm>
+
 #include "OptionalSettings.h"
 #include "SettingsPath.h"
 #include "SkinLayout.h"
@@ -15,8 +17,9 @@ TFMain* FMain = nullptr;
 namespace {
 constexpr Byte kChannel = 9;
 
-// The beat interval in milliseconds for a tempo, as the beat thread keeps it.
+// The beat interval in whole milliseconds for a tempo, and its exact length.
 Word IntervalFor(int tempo) { return static_cast<Word>(60000 / tempo); }
+double PeriodFor(int tempo) { return 60000.0 / tempo; }
 constexpr DWORD kNoteOffDelay = 50;
 constexpr std::int32_t kWakeUpLead = 20;
 constexpr std::int32_t kPollSleep = 5;
@@ -71,34 +74,52 @@ TTickThread::TTickThread(bool CreateSuspended) : TThread(CreateSuspended) {
   SetPriority(tpHighest);
 }
 
+void TTickThread::Resume() {
+  FResumes = FResumes + 1;
+  TThread::Resume();
+}
+
 void TTickThread::Execute() {
   while (!Terminated()) Pass();
 }
 
-void TTickThread::Pass() {
+double TTickThread::Period() const {
   const Word interval = FInterval;
-  const Byte beats = FBeats;
-  const DWORD now = GetTickCount();
+  const double period = FPeriod;
+  // A pair caught between the main thread's two writes disagrees: the whole milliseconds hold.
+  return period > 0 && static_cast<Word>(period) == interval ? period : interval;
+}
 
-  // Unsigned differences stay right across the wrap of the tick count.
-  if (now - FLastTick >= interval) {
+void TTickThread::Pass() {
+  const double period = Period();
+  const Byte beats = FBeats;
+  const ULONGLONG now64 = GetTickCount64();
+  const auto now = static_cast<DWORD>(now64);
+  const DWORD resumes = FResumes;
+  const bool resumed = resumes != FResumesSeen;
+  FResumesSeen = resumes;
+
+  if (const std::optional<double> due = FGrid.TakeDueBeat(now64, period, resumed)) {
     FMain->FBeatLamp = true;
     FLastTick = now;
+    // The note carries the moment the grid gave it, so that the device can sound it there.
     if (FBeat == 0) {
-      FMain->MOInterface->NoteOn(kChannel, FMajorTick, FVelocity);
+      FMain->MOInterface->NoteOn(kChannel, FMajorTick, FVelocity, DueTimeOf(*due));
       FMain->FAccentLamp = true;
     } else {
-      FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity);
+      FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity, DueTimeOf(*due));
     }
     // The count below would divide by 0, which C++ leaves undefined: the thread raises the
     // division by zero itself and ends with it, the beat of this pass sounded. The spin box
     // keeps a bar at 1 beat or more.
     if (beats == 0) throw EDivByZero();
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
+    // Waits until the main thread has drawn the lamps.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
-  // No latch: this runs on every pass from 50 ms after a beat until the next one.
+  // No latch: this runs on every pass from 50 ms after a beat until the next one. Unsigned
+  // differences stay right across the wrap of the tick count.
   if (now - FLastTick >= kNoteOffDelay) {
     FMain->FBeatLamp = false;
     if (FMain->FAccentLamp) {
@@ -107,17 +128,30 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOff(kChannel, FMinorTick, 0);
     }
+    // Waits until the main thread has drawn the lamps.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
+  const std::int32_t sleep = SleepAfterPass(now);
+  if (sleep >= 0) Sleep(static_cast<DWORD>(sleep));
+}
+
+std::int32_t TTickThread::SleepAfterPass(DWORD now) const {
   const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
   std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
-  // FInterval read afresh, not `interval`: a tempo set during this pass already decides how
-  // long the thread waits for the next beat.
-  if (sleep < 0) sleep = (static_cast<std::int32_t>(FInterval) - elapsed) - kWakeUpLead;
-  if (sleep < 0) sleep = kPollSleep;
+  if (sleep < 0) {
+    // Toward the next beat, with the tempo read afresh: a tempo set during this pass already
+    // decides how long the thread waits. The tick is read afresh too, as the lamp messages
+    // may have kept the pass waiting: the pass before the beat wakes at its due moment (on
+    // the first tick at or after it), not a tick later.
+    const ULONGLONG dueTick = FGrid.NextDueTick(Period());
+    const auto ticksToBeat = static_cast<std::int64_t>(dueTick - GetTickCount64());
+    if (ticksToBeat <= 0) return -1;  // due already: the next pass follows at once
+    sleep = static_cast<std::int32_t>(std::min<std::int64_t>(ticksToBeat, kLongestSleep + kWakeUpLead)) - kWakeUpLead;
+    if (sleep < 0) sleep = std::min<std::int32_t>(kPollSleep, static_cast<std::int32_t>(ticksToBeat));
+  }
   if (sleep > kLongestSleep) sleep = kLongestSleep;
-  Sleep(static_cast<DWORD>(sleep));
+  return sleep;
 }
 
 // ---- TFMain: start-up, settings and shut-down
@@ -141,6 +175,7 @@ void TFMain::FormCreate(TObject*) {
   FTickThread->FMinorTick = static_cast<Byte>(FIni->ReadInteger("MIDI", "MinorTick", 33));
   FTickThread->FMajorTick = static_cast<Byte>(FIni->ReadInteger("MIDI", "MajorTick", 37));
   FTickThread->FVelocity = static_cast<Byte>(FIni->ReadInteger("MIDI", "Velocity", 127));
+  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
   FTickThread->FInterval = IntervalFor(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
   FTickThread->Resume();
@@ -295,6 +330,7 @@ void TFMain::TogglePause() {
 
 void TFMain::SBTempoChange(TObject*) {
   if (!FTickThread) return;
+  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
   FTickThread->FInterval = IntervalFor(SBTempo->Value());
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "BeatGrid.h"
 #include "MidiOut.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
@@ -18,16 +19,24 @@
 inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
 
 // Sounds the beat: one percussion note per beat on channel index 9, the major tick on the
-// first beat of each bar, and the two lamp flags of the main form in time with it.
+// first beat of each bar, and the two lamp flags of the main form in time with it. The beats
+// fall on a grid that keeps the exact tempo (TBeatGrid); each note-on carries its due moment to
+// the device, which can sound it there although the thread woke a little late.
 class TTickThread : public TThread {
  public:
   explicit TTickThread(bool CreateSuspended);
 
-  // Only the beat thread uses these two.
+  // Also tells the beat loop, at its next pass, that it has been paused.
+  void Resume();
+
+  // Only the beat thread uses these two: the tick of the pass that sounded the last beat.
   DWORD FLastTick = 0;
-  // Written by the main thread at any time; read at the start of each pass, and FInterval once
-  // more by the pass's sleep.
+  // Written by the main thread at any time; read at the start of each pass, and the tempo once
+  // more by the pass's sleep. FInterval is the beat's length in whole milliseconds, FPeriod
+  // its exact length, which the beat follows while the two agree (FInterval = FPeriod with
+  // the fraction dropped), and FInterval alone otherwise.
   Relaxed<Word> FInterval{0};
+  Relaxed<double> FPeriod{0};
   Relaxed<Byte> FBeats{0};
   // Only the beat thread uses it: the index in the bar of the next beat; 0 is accented.
   Byte FBeat = 0;
@@ -41,6 +50,15 @@ class TTickThread : public TThread {
 
  private:
   void Pass();
+  // The exact beat length that FInterval and FPeriod give now.
+  double Period() const;
+  // How long to sleep before the next pass, by the rules of the loop.
+  std::int32_t SleepAfterPass(DWORD now) const;
+
+  TBeatGrid FGrid;
+  // Written by the main thread (Resume), read by the beat thread, which keeps its own count.
+  Relaxed<DWORD> FResumes{0};
+  DWORD FResumesSeen = 0;
 };
 
 // What the last press on the window hit.

@@ -55,8 +55,8 @@ std::string TMidiOut::GetErrorText() {
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
-void TMidiOut::SendShortMsg(Cardinal Message) {
-  FResult = midiOutShortMsg(FHandle, Message);
+void TMidiOut::SendShortMsg(Cardinal Message, ULONGLONG DueTime) {
+  FResult = DueTime == 0 ? midiOutShortMsg(FHandle, Message) : midiOutTimedShortMsg(FHandle, Message, DueTime);
   CheckResult();
 }
 
@@ -77,8 +77,8 @@ void TMidiOut::CheckResult() {
   throw EMidiOutError(GetErrorText());
 }
 
-void TMidiOut::NoteOn(Byte Channel, Byte Note, Byte Velocity) {
-  SendShortMsg(PackShortMessage(0x90 + (Channel & 0x0F), Note, Velocity));
+void TMidiOut::NoteOn(Byte Channel, Byte Note, Byte Velocity, ULONGLONG DueTime) {
+  SendShortMsg(PackShortMessage(0x90 + (Channel & 0x0F), Note, Velocity), DueTime);
 }
 
 void TMidiOut::NoteOff(Byte Channel, Byte Note, Byte Velocity) {

@@ -29,12 +29,14 @@ class TMidiOut : public TComponent {
   void OpenDevice(Cardinal DeviceNumber);
   void CloseDevice();
   std::string GetErrorText();
-  void SendShortMsg(Cardinal Message);
+  // DueTime 0 sends the message at once; any other is the moment it is due, in microseconds on
+  // the tick clock (GetTickCount64() * 1000 is now), for a device that can place it in time.
+  void SendShortMsg(Cardinal Message, ULONGLONG DueTime = 0);
   // True opens DefaultDevice, closing an open device first; False closes an open device.
   void SetActive(bool Value);
   void CheckResult();
   void NoteOff(Byte Channel, Byte Note, Byte Velocity);
-  void NoteOn(Byte Channel, Byte Note, Byte Velocity);
+  void NoteOn(Byte Channel, Byte Note, Byte Velocity, ULONGLONG DueTime = 0);
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override;

@@ -1,12 +1,15 @@
 #include "os/Midi.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "os/MidiBackend.h"
+#include "os/Time.h"
 
 namespace {
 
@@ -21,10 +24,43 @@ struct Callback {
   }
 };
 
+// The notes a device was told to start and not yet told to stop, so that closing it can stop
+// them: a note left on would sound on an external synthesizer until it is switched off.
+class SoundingNotes {
+ public:
+  void Follow(DWORD message) {
+    const BYTE status = message & 0xFF, note = (message >> 8) & 0x7F, velocity = (message >> 16) & 0x7F;
+    const std::size_t key = (status & 0x0Fu) * 128u + note;
+    std::lock_guard lock(mutex_);
+    if ((status & 0xF0) == 0x90 && velocity > 0) {
+      on_.set(key);
+    } else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) {
+      on_.reset(key);
+    } else if (status == 0xFF) {  // System Reset
+      on_.reset();
+    }
+  }
+
+  // The note-offs that stop what still sounds; afterwards nothing counts as sounding.
+  std::vector<DWORD> TakeNoteOffs() {
+    std::lock_guard lock(mutex_);
+    std::vector<DWORD> offs;
+    for (std::size_t key = 0; key < on_.size(); ++key)
+      if (on_.test(key)) offs.push_back(0x80u | static_cast<DWORD>(key / 128) | static_cast<DWORD>(key % 128) << 8);
+    on_.reset();
+    return offs;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::bitset<16 * 128> on_;
+};
+
 struct OpenDevice {
   // Shared so that a send in progress keeps the connection alive through a close.
   std::shared_ptr<os::MidiConnection> connection;
   Callback callback;
+  std::shared_ptr<SoundingNotes> sounding;
 };
 
 std::mutex tableMutex;
@@ -82,7 +118,8 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_
   {
     std::lock_guard lock(tableMutex);
     *handle = HMIDIOUT{++lastHandle};
-    openDevices[handle->value] = OpenDevice{std::move(opened.connection), openedCallback};
+    openDevices[handle->value] =
+        OpenDevice{std::move(opened.connection), openedCallback, std::make_shared<SoundingNotes>()};
   }
   openedCallback.Call(*handle, MOM_OPEN);
   return MMSYSERR_NOERROR;
@@ -91,6 +128,9 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_
 MMRESULT midiOutClose(HMIDIOUT handle) {
   OpenDevice device;
   if (!Find(handle, device)) return MMSYSERR_INVALHANDLE;
+  // A device that no longer takes messages cannot be asked to stop its notes; its close says
+  // how it went.
+  for (const DWORD noteOff : device.sounding->TakeNoteOffs()) device.connection->Send(noteOff);
   // A close that fails leaves the device open, so that a later close can try again.
   const MMRESULT result = device.connection->Close();
   if (result != MMSYSERR_NOERROR) return result;
@@ -105,7 +145,19 @@ MMRESULT midiOutClose(HMIDIOUT handle) {
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
   OpenDevice device;
   if (!Find(handle, device)) return MMSYSERR_INVALHANDLE;
-  return device.connection->Send(message);
+  const MMRESULT result = device.connection->Send(message);
+  if (result == MMSYSERR_NOERROR) device.sounding->Follow(message);
+  return result;
+}
+
+MMRESULT midiOutTimedShortMsg(HMIDIOUT handle, DWORD message, ULONGLONG dueTime) {
+  OpenDevice device;
+  if (!Find(handle, device)) return MMSYSERR_INVALHANDLE;
+  // Handed on as a distance from now, so that the device needs no clock of ours.
+  const auto dueIn = static_cast<std::int64_t>(dueTime - os::CurrentClock().NowUs());
+  const MMRESULT result = device.connection->SendAt(message, dueIn);
+  if (result == MMSYSERR_NOERROR) device.sounding->Follow(message);
+  return result;
 }
 
 MMRESULT midiOutGetErrorTextA(MMRESULT result, char* text, UINT size) {

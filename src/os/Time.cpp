@@ -14,6 +14,7 @@ constexpr std::uint64_t kNsPerMs = 1'000'000u;
 class SystemClock final : public Clock {
  public:
   std::uint64_t NowMs() override { return NowNs() / kNsPerMs; }
+  std::uint64_t NowUs() override { return NowNs() / 1000u; }
 
   // A sleep ends when the tick count has moved `milliseconds` past the tick at which it
   // began (Sleep(0): to the next tick), not `milliseconds` after the call: a loop that sleeps
@@ -48,6 +49,8 @@ void UseClock(Clock* clock) { currentClock = clock ? clock : &systemClock; }
 }  // namespace os
 
 DWORD GetTickCount() { return static_cast<DWORD>(os::CurrentClock().NowMs()); }
+
+ULONGLONG GetTickCount64() { return os::CurrentClock().NowMs(); }
 
 void Sleep(DWORD milliseconds) {
   if (os::Thread::SleepAtSafePoint(milliseconds)) return;

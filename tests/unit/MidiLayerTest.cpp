@@ -1,12 +1,14 @@
 // The device layer under the MIDI component: numbering, handles, callbacks and error texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/headless/RecordingMidi.h"
+#include "backends/headless/VirtualClock.h"
 #include "os/Midi.h"
 #include "os/MidiPorts.h"
 
@@ -70,6 +72,50 @@ TEST_F(MidiLayerTest, ClosedOrUnknownHandlesAreInvalid) {
   EXPECT_EQ(midiOutShortMsg(handle, 0x90), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(midiOutClose(handle), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(midiOutShortMsg(HMIDIOUT{}, 0x90), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(MidiLayerTest, ATimedMessageReachesTheDeviceWithItsDueMoment) {
+  headless::ScopedVirtualClock clock{5'000};
+  HMIDIOUT handle;
+  ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  // Due 15 ms ago, and a moment with a fraction of a millisecond ahead.
+  ASSERT_EQ(midiOutTimedShortMsg(handle, 0x7F2599, 4'985'000), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutTimedShortMsg(handle, 0x7F2199, 5'000'667), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutShortMsg(handle, 0x2189), MMSYSERR_NOERROR);
+  const auto sent = first->Messages();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].due, 4'985'000u);
+  EXPECT_EQ(sent[1].due, 5'000'667u);
+  EXPECT_EQ(sent[2].due, 5'000'000u) << "an untimed message is due when sent";
+  EXPECT_EQ(midiOutTimedShortMsg(HMIDIOUT{}, 0x90, 1), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+}
+
+TEST_F(MidiLayerTest, ClosingADeviceTurnsOffTheNotesLeftSounding) {
+  HMIDIOUT handle;
+  ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  midiOutShortMsg(handle, 0x7F2599);           // note 37 on, channel 9
+  midiOutShortMsg(handle, 0x7F2199);           // note 33 on
+  midiOutShortMsg(handle, 0x002189);           // note 33 off
+  midiOutShortMsg(handle, 0x7F2890);           // note 40 on, channel 0
+  midiOutShortMsg(handle, 0x002890);           // and off again by a note-on of velocity 0
+  midiOutTimedShortMsg(handle, 0x402A93, 1);   // note 42 on, channel 3, timed
+  const std::size_t before = first->Count();
+  ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+  const auto sent = first->Messages();
+  ASSERT_EQ(sent.size(), before + 2);
+  std::vector<DWORD> offs{sent[before].message, sent[before + 1].message};
+  std::sort(offs.begin(), offs.end());
+  EXPECT_EQ(offs, (std::vector<DWORD>{0x002589, 0x002A83}));
+  EXPECT_EQ(first->Closes(), 1);
+
+  // Nothing left on: the close sends nothing.
+  ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  midiOutShortMsg(handle, 0x7F2599);
+  midiOutShortMsg(handle, 0xFF);  // System Reset stops everything
+  const std::size_t reset = first->Count();
+  ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(first->Count(), reset);
 }
 
 TEST_F(MidiLayerTest, PortsAreFoundByPartOfTheirNameAndListedAfterTheSynthesizer) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <utility>
 
 #include "Main.h"
 #include "support/BareMainForm.h"
@@ -52,6 +54,14 @@ TTickThread* MakeTickThread(Word interval, Byte beats) {
   thread->FBeats = beats;
   return thread;
 }
+
+// As the main form sets a tempo: the whole milliseconds and the exact length.
+void SetTempo(TTickThread& thread, int tempo) {
+  thread.FPeriod = 60000.0 / tempo;
+  thread.FInterval = static_cast<Word>(60000 / tempo);
+}
+
+constexpr ULONGLONG Us(std::uint64_t ms) { return ms * 1000u; }
 
 class TickThreadTest : public ::testing::Test {
  protected:
@@ -114,8 +124,10 @@ TEST_F(TickThreadTest, FollowsTheTimelineOfOneBeatToTheNext) {
   ASSERT_EQ(ons.size(), 2u);
   EXPECT_EQ(ons[0].tick, T) << "the first pass sounds an accented beat at once";
   EXPECT_EQ(ons[0].message, 0x7F2599u);
-  EXPECT_EQ(ons[1].tick, T + 501) << "1 ms late, after polling every 5 ms";
+  EXPECT_EQ(ons[1].tick, T + 500) << "the last poll sleeps only up to the due moment";
   EXPECT_EQ(ons[1].message, 0x7F2199u);
+  EXPECT_EQ(ons[0].due, Us(T));
+  EXPECT_EQ(ons[1].due, Us(T + 500)) << "each note-on carries its due moment";
 
   const DWORD expectedOffTicks[] = {131, 231, 331, 431, 480, 481, 486, 491, 496};
   const auto offs = NoteOffs();
@@ -133,7 +145,82 @@ TEST_F(TickThreadTest, FollowsTheTimelineOfOneBeatToTheNext) {
   EXPECT_FALSE(form->updates[1].green || form->updates[1].red);
   EXPECT_EQ(form->updates[1].tick, T + 131);
   EXPECT_TRUE(form->updates[10].green && !form->updates[10].red);
-  EXPECT_EQ(form->updates[10].tick, T + 501);
+  EXPECT_EQ(form->updates[10].tick, T + 500);
+  for (const auto& off : offs) EXPECT_EQ(off.due, Us(off.tick)) << "note-offs go at once";
+}
+
+TEST_F(TickThreadTest, KeepsTheExactTempoBeatAfterBeat) {
+  // Each beat is due a whole number of exact periods after the first, fractions kept, and
+  // sounds on the tick on which that moment falls.
+  for (const int tempo : {120, 90, 250, 7}) {
+    TearDown();
+    device = std::make_shared<RecordingMidiDevice>();
+    clock->Set(T);
+    SetUp();
+    SetTempo(*thread, tempo);
+    const int beats = tempo == 7 ? 40 : 1000;
+    const double period = 60000.0 / tempo;
+    thread->Resume();
+    RunUntil(T + static_cast<std::uint64_t>(period * (beats - 1)) + 2);
+    const auto ons = NoteOns();
+    ASSERT_EQ(ons.size(), static_cast<std::size_t>(beats)) << "tempo " << tempo;
+    for (std::size_t k = 0; k < ons.size(); ++k) {
+      const auto expectedDue = Us(T) + static_cast<ULONGLONG>(std::llround(k * 60'000'000.0 / tempo));
+      ASSERT_EQ(ons[k].due, expectedDue) << "tempo " << tempo << ", beat " << k;
+      ASSERT_EQ(ons[k].tick, static_cast<DWORD>((expectedDue + 999) / 1000)) << "tempo " << tempo << ", beat " << k;
+    }
+  }
+}
+
+TEST_F(TickThreadTest, ATempoChangeTakesEffectFromTheLastBeatsDueMoment) {
+  bool changed = false;
+  form->onLampUpdate = [&] {
+    if (!changed && GetTickCount() >= T + 700) {  // the note-off pass at T+731
+      changed = true;
+      SetTempo(*thread, 90);
+    }
+  };
+  thread->Resume();
+  RunUntil(T + 2600);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 5u);
+  const ULONGLONG expected[] = {Us(T), Us(T + 500), Us(T + 500) + 666'667, Us(T + 500) + 1'333'333,
+                                Us(T + 500) + 2'000'000};
+  for (std::size_t k = 0; k < ons.size(); ++k) EXPECT_EQ(ons[k].due, expected[k]) << "beat " << k;
+  EXPECT_EQ(ons[2].tick, T + 1167);
+}
+
+TEST_F(TickThreadTest, APassLaterThanAPeriodStartsTheGridAfreshWithoutABurst) {
+  struct Case {
+    std::uint64_t stall;
+    // The beats after it: the tick each sounds on and its due moment, from the held moment.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> beats;
+  };
+  // Held in the Sleep(0) at T+30; the pass after the stall comes 1 ms after it.
+  const Case cases[] = {
+      // Less than a period behind: sounded at once, stamped with its due moment, grid kept.
+      {700, {{731, 500}, {1000, 1000}, {1500, 1500}}},
+      // More than a period behind: one beat at once, the grid starting afresh from it.
+      {1700, {{1731, 1731}, {2231, 2231}, {2731, 2731}}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    device = std::make_shared<RecordingMidiDevice>();
+    clock->Set(T);
+    SetUp();
+    thread->Resume();
+    RunUntil(T + 1);
+    ASSERT_EQ(GetTickCount(), T + 30);
+    clock->Advance(c.stall);
+    Continue();
+    RunUntil(T + c.beats.back().first + 1);
+    const auto ons = NoteOns();
+    ASSERT_EQ(ons.size(), 1 + c.beats.size()) << "stall " << c.stall;
+    for (std::size_t k = 0; k < c.beats.size(); ++k) {
+      EXPECT_EQ(ons[k + 1].tick, T + c.beats[k].first) << "stall " << c.stall << ", beat " << k + 1;
+      EXPECT_EQ(ons[k + 1].due, Us(T + c.beats[k].second)) << "stall " << c.stall << ", beat " << k + 1;
+    }
+  }
 }
 
 TEST_F(TickThreadTest, AccentsTheFirstBeatOfEachBar) {
@@ -153,7 +240,7 @@ TEST_F(TickThreadTest, AccentsTheFirstBeatOfEachBar) {
     SetUp();
     thread->FBeats = c.beats;
     thread->Resume();
-    RunUntil(T + 501 * (c.notes.size() - 1) + 1);
+    RunUntil(T + 500 * (c.notes.size() - 1) + 1);
     EXPECT_EQ(NoteOnNotes(), c.notes) << "beats " << int{c.beats};
   }
 }
@@ -181,7 +268,7 @@ TEST_F(TickThreadTest, ABarLengthChangedMidBarTakesEffectThroughTheNextCount) {
       if (form->FBeatLamp && ++beatsSounded == c.changeAtBeat) thread->FBeats = c.after;
     };
     thread->Resume();
-    RunUntil(T + 501 * (c.notes.size() - 1) + 1);
+    RunUntil(T + 500 * (c.notes.size() - 1) + 1);
     EXPECT_EQ(NoteOnNotes(), c.notes) << int{c.before} << " to " << int{c.after};
   }
 }
@@ -196,7 +283,8 @@ TEST_F(TickThreadTest, AShorterIntervalThatHasPassedSoundsTheBeatAtTheNextPass) 
   RunUntil(T + 400);
   const auto ons = NoteOns();
   ASSERT_EQ(ons.size(), 2u);
-  EXPECT_EQ(ons[1].tick, T + 336) << "the sleep after the change already uses the new interval";
+  EXPECT_EQ(ons[1].tick, T + 331) << "the sleep after the change already finds the beat due";
+  EXPECT_EQ(ons[1].due, Us(T + 240)) << "due one new interval after the last beat";
 }
 
 TEST_F(TickThreadTest, BeatsStayOneIntervalApartAcrossTheWrapOfTheTickCount) {
@@ -207,8 +295,9 @@ TEST_F(TickThreadTest, BeatsStayOneIntervalApartAcrossTheWrapOfTheTickCount) {
   const auto ons = NoteOns();
   ASSERT_EQ(ons.size(), 3u);
   EXPECT_EQ(ons[0].tick, start);
-  EXPECT_EQ(static_cast<DWORD>(ons[1].tick - ons[0].tick), 501u);
-  EXPECT_EQ(static_cast<DWORD>(ons[2].tick - ons[1].tick), 501u);
+  EXPECT_EQ(static_cast<DWORD>(ons[1].tick - ons[0].tick), 500u);
+  EXPECT_EQ(static_cast<DWORD>(ons[2].tick - ons[1].tick), 500u);
+  EXPECT_EQ(ons[2].due - ons[1].due, Us(500));
   EXPECT_LT(ons[2].tick, ons[1].tick) << "the counter wrapped between them";
 }
 
@@ -235,6 +324,21 @@ TEST_F(TickThreadTest, APauseKeepsLampsAndNoteAndTheBarGoesOnAfterIt) {
   ASSERT_EQ(ons.size(), 2u);
   EXPECT_LE(ons[1].tick - resumedAt, 100u) << "the missed beats are not sounded; the next one is";
   EXPECT_EQ(ons[1].Data1(), 33) << "the bar goes on with its second beat";
+  EXPECT_EQ(ons[1].due, Us(ons[1].tick)) << "due when it sounds: the grid starts afresh";
+}
+
+TEST_F(TickThreadTest, APauseEndedBeforeTheNextBeatKeepsTheGrid) {
+  thread->Resume();
+  RunUntil(T + 200);
+  thread->Suspend();
+  Continue();
+  clock->Advance(100);
+  thread->Resume();
+  RunUntil(T + 1002);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 3u);
+  EXPECT_EQ(ons[1].due, Us(T + 500));
+  EXPECT_EQ(ons[2].due, Us(T + 1000));
 }
 
 TEST_F(TickThreadTest, APauseThatSpansTheWrapEndsWithTheNextBeat) {
@@ -301,7 +405,7 @@ TEST_F(TickThreadTest, ADeviceThatFailsMidRunIsReportedAndTheBeatGoesOn) {
   EXPECT_GT(errors, 10);
   int beats = 0;
   for (const auto& update : form->updates) beats += update.green;
-  EXPECT_EQ(beats, 4) << "beats at T, T+501, T+1002 and T+1503";
+  EXPECT_EQ(beats, 4) << "beats at T, T+500, T+1000 and T+1500";
 }
 
 TEST_F(TickThreadTest, WithoutAnErrorHandlerAFailureEndsTheThread) {

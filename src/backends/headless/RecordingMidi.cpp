@@ -8,6 +8,9 @@ class RecordingMidiDevice::Connection final : public os::MidiConnection {
  public:
   explicit Connection(std::shared_ptr<RecordingMidiDevice> device) : device_(std::move(device)) {}
   MMRESULT Send(DWORD message) override { return device_->Send(message); }
+  MMRESULT SendAt(DWORD message, std::int64_t dueInMicroseconds) override {
+    return device_->Send(message, dueInMicroseconds);
+  }
   MMRESULT Close() override { return device_->Close(); }
 
  private:
@@ -23,11 +26,12 @@ os::MidiOpenResult RecordingMidiDevice::Open() {
   return {MMSYSERR_NOERROR, std::make_unique<Connection>(shared_from_this())};
 }
 
-MMRESULT RecordingMidiDevice::Send(DWORD message) {
+MMRESULT RecordingMidiDevice::Send(DWORD message, std::int64_t dueInMicroseconds) {
   std::lock_guard lock(mutex_);
   if (sendFailure_ != MMSYSERR_NOERROR && sends_ >= sendsBeforeFailure_) return sendFailure_;
   ++sends_;
-  messages_.push_back({GetTickCount(), std::chrono::steady_clock::now(), message});
+  const ULONGLONG due = os::CurrentClock().NowUs() + static_cast<ULONGLONG>(dueInMicroseconds);
+  messages_.push_back({GetTickCount(), std::chrono::steady_clock::now(), message, due});
   return MMSYSERR_NOERROR;
 }
 

@@ -17,6 +17,9 @@ struct RecordedMessage {
   DWORD tick;                                  // GetTickCount when it was sent
   std::chrono::steady_clock::time_point time;  // the real moment, for measurements
   DWORD message;
+  // The moment it was due, in microseconds on the tick clock: the moment it was sent, unless
+  // it was sent with a due moment of its own.
+  ULONGLONG due = 0;
 
   BYTE Status() const { return message & 0xFF; }
   BYTE Data1() const { return (message >> 8) & 0xFF; }
@@ -44,7 +47,7 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
 
  private:
   class Connection;
-  MMRESULT Send(DWORD message);
+  MMRESULT Send(DWORD message, std::int64_t dueInMicroseconds = 0);
   MMRESULT Close();
 
   const std::string name_;

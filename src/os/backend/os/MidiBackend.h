@@ -2,6 +2,7 @@
 // synthesizer behind MIDI_MAPPER, and the system's MIDI output ports.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ class MidiConnection {
  public:
   virtual ~MidiConnection() = default;
   virtual MMRESULT Send(DWORD message) = 0;
+  // A message due `dueInMicroseconds` from now (negative: that long ago). An output that
+  // cannot place messages in time sends it at once.
+  virtual MMRESULT SendAt(DWORD message, std::int64_t /*dueInMicroseconds*/) { return Send(message); }
   virtual MMRESULT Close() = 0;
 };
 

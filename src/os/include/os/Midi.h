@@ -2,7 +2,8 @@
 //
 // Device MIDI_MAPPER is the built-in synthesizer; devices 0..midiOutGetNumDevs()-1 are the
 // MIDI output ports of the system. Opening a device calls back MOM_OPEN, closing it MOM_CLOSE,
-// on the calling thread before the call returns.
+// on the calling thread before the call returns. Closing a device first turns off the notes
+// that were left sounding on it.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +47,10 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_
 MMRESULT midiOutClose(HMIDIOUT handle);
 // Low byte the status, then the first and second data bytes.
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
+// The same message, to sound at `dueTime`: a moment on the tick clock in microseconds
+// (GetTickCount64() * 1000 is the moment of the call). A device that places what it plays in
+// time, the built-in synthesizer, sounds it that long after its due moment as after any other
+// message's, so that a send made a little late is not heard late; a port sends it at once.
+MMRESULT midiOutTimedShortMsg(HMIDIOUT handle, DWORD message, ULONGLONG dueTime);
 // Copies the text of `result`, cut to fit and ended by a NUL, into `text`.
 MMRESULT midiOutGetErrorTextA(MMRESULT result, char* text, UINT size);

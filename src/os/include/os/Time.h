@@ -10,9 +10,12 @@
 
 // Milliseconds since the system started, wrapping every 2^32 ms (about 49.7 days).
 DWORD GetTickCount();
+// The same count, 64 bits wide, so that it never wraps.
+ULONGLONG GetTickCount64();
 
 // Lets the calling thread sleep until the tick count has moved `milliseconds` past the tick
-// at which the call began; Sleep(0) lasts until it moves on. On a thread run by os::Thread this is also the point where a pending suspend takes effect.
+// at which the call began; Sleep(0) lasts until it moves on. On a thread run by os::Thread this
+// is also the point where a pending suspend takes effect.
 void Sleep(DWORD milliseconds);
 
 namespace os {
@@ -23,6 +26,8 @@ class Clock {
 
   // Milliseconds since the system started, 64 bits wide so that it never wraps.
   virtual std::uint64_t NowMs() = 0;
+  // The same moment in microseconds, for what must be placed finer than a tick.
+  virtual std::uint64_t NowUs() { return NowMs() * 1000u; }
 
   // Lets `milliseconds` pass for the calling thread, or less once `woken()` holds.
   // `lock` holds the mutex that guards what `woken` reads, and `changed` is notified when it

@@ -7,6 +7,7 @@
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using ULONGLONG = std::uint64_t;
 using UINT = std::uint32_t;
 using BOOL = int;
 using WPARAM = std::uintptr_t;
