@@ -20,6 +20,10 @@ constexpr Byte kChannel = 9;
 // The beat interval in whole milliseconds for a tempo, and its exact length.
 Word IntervalFor(int tempo) { return static_cast<Word>(60000 / tempo); }
 double PeriodFor(int tempo) { return 60000.0 / tempo; }
+
+// A note number or velocity from the settings: its low 8 bits, kept within MIDI's data bytes.
+// A byte of 128 or more is a status byte, which a synthesizer refuses or obeys (255 resets it).
+Byte MidiDataByte(int setting) { return std::min<Byte>(static_cast<Byte>(setting), 127); }
 constexpr DWORD kNoteOffDelay = 50;
 constexpr std::int32_t kWakeUpLead = 20;
 constexpr std::int32_t kPollSleep = 5;
@@ -172,9 +176,9 @@ void TFMain::FormCreate(TObject*) {
   OpenMidiDevice();
 
   FTickThread = New<TTickThread>(true);
-  FTickThread->FMinorTick = static_cast<Byte>(FIni->ReadInteger("MIDI", "MinorTick", 33));
-  FTickThread->FMajorTick = static_cast<Byte>(FIni->ReadInteger("MIDI", "MajorTick", 37));
-  FTickThread->FVelocity = static_cast<Byte>(FIni->ReadInteger("MIDI", "Velocity", 127));
+  FTickThread->FMinorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MinorTick", 33));
+  FTickThread->FMajorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MajorTick", 37));
+  FTickThread->FVelocity = MidiDataByte(FIni->ReadInteger("MIDI", "Velocity", 127));
   FTickThread->FPeriod = PeriodFor(SBTempo->Value());
   FTickThread->FInterval = IntervalFor(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());

@@ -54,7 +54,10 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
       {"PENDULIX", "Tempo", "+90", "Tempo=90"},    {"PENDULIX", "Tempo", "90 abc", "Tempo=120"},
       {"PENDULIX", "Tempo", "-$10", "Tempo=120"},  {"PENDULIX", "Beats", "0", "Beats=1"},
       {"PENDULIX", "Beats", "99", "Beats=16"},     {"MIDI", "MinorTick", "300", "MinorTick=44"},
-      {"MIDI", "Velocity", "-1", "Velocity=255"},  {"MIDI", "MajorTick", "293", "MajorTick=37"},
+      {"MIDI", "Velocity", "-1", "Velocity=127"},  {"MIDI", "MajorTick", "293", "MajorTick=37"},
+      // The low 8 bits, kept within MIDI's data bytes: 128..255 would silence the synthesizer
+      // and corrupt the stream of an external one (255 is a System Reset).
+      {"MIDI", "MinorTick", "200", "MinorTick=127"}, {"MIDI", "MajorTick", "$FF", "MajorTick=127"},
       {"MIDI", "Device", "abc", "Device=-1"},      {"MIDI", "Device", "4294967295", "Device=-1"},
       {"MIDI", "Device", "$FFFFFFFF", "Device=-1"}, {"POSITION", "Left", "-100", "Left=-100"},
   };
@@ -70,10 +73,10 @@ TEST_F(AppTest, SettingsAreReadByTheReadingRulesAndWrittenBackAsInEffect) {
     }
     if (c.key == "MinorTick") {
       RunBeatUntil(T + 502);
-      EXPECT_EQ(NoteOns().at(1).Data1(), 44) << "the low 8 bits sound";
+      EXPECT_EQ(NoteOns().at(1).Data1(), c.text == "300" ? 44 : 127) << "the low 8 bits sound, at most 127";
     }
     if (c.key == "Velocity") {
-      EXPECT_EQ(NoteOns().at(0).Data2(), 255);
+      EXPECT_EQ(NoteOns().at(0).Data2(), 127);
     }
     Quit();
     const auto lines = SettingsLines();
@@ -200,12 +203,14 @@ TEST_F(AppTest, ADeviceThatDoesNotExistLeavesTheLampsFlashingAndIsWrittenBack) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "MIDI/Device=7"), lines.end());
 }
 
-TEST_F(AppTest, ShutDownWhilePausedWritesEveryKeyAndNothingMoreIsSent) {
+TEST_F(AppTest, ShutDownWhilePausedWritesEveryKeyAndOnlyStopsTheNoteLeftOn) {
   Start();
-  FMain->TogglePause();
+  FMain->TogglePause();  // right after the accented beat: its note still on
   const std::size_t sent = device->Count();
   Quit();
-  EXPECT_EQ(device->Count(), sent);
+  const auto messages = device->Messages();
+  ASSERT_EQ(messages.size(), sent + 1) << "the closing device stops the note, nothing else";
+  EXPECT_EQ(messages.back().message, 0x002589u);
   EXPECT_EQ(SettingsLines().size(), 8u);
   EXPECT_FALSE(device->IsOpen());
 }
