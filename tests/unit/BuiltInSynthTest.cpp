@@ -151,8 +151,9 @@ TEST_F(BuiltInSynthTest, OpensOnceAtATimeRefusesBrokenMessagesAndOpensAgainAfter
   EXPECT_EQ(midiOutClose(second), MMSYSERR_NOERROR);
 }
 
-// What is missing decides the code; the user reads one line of ours on stderr.
-TEST_F(BuiltInSynthTest, OpeningWithoutSoundFontOrAudioOutputFailsWithACodeAndOneLine) {
+// Without a soundfont the synthesizer cannot open; without an audio output it opens and
+// keeps looking for one. Either way the user reads one line of ours on stderr.
+TEST_F(BuiltInSynthTest, WithoutSoundFontItFailsWithACodeAndWithoutAudioOutputItOpensSilent) {
   const std::string emptyFolder = ::testing::TempDir() + "no-soundfonts-" + std::to_string(getpid());
   std::filesystem::create_directories(emptyFolder);
   os::SetApplicationName("Pendulix");  // the name each line begins with
@@ -163,7 +164,7 @@ TEST_F(BuiltInSynthTest, OpeningWithoutSoundFontOrAudioOutputFailsWithACodeAndOn
   };
   const Case cases[] = {
       {emptyFolder, "disk", MMSYSERR_NODRIVER, "no General MIDI soundfont in " + emptyFolder},
-      {"", "no-such-driver", MMSYSERR_NOTENABLED, "no audio output"},
+      {"", "no-such-driver", MMSYSERR_NOERROR, "no audio output"},
   };
   for (const Case& c : cases) {
     synth::SetSoundFontFolder(c.soundFontFolder);
@@ -172,8 +173,13 @@ TEST_F(BuiltInSynthTest, OpeningWithoutSoundFontOrAudioOutputFailsWithACodeAndOn
     HMIDIOUT synth{7};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), c.expected);
+    if (synth) {
+      EXPECT_EQ(midiOutShortMsg(synth, NoteOn(37)), MMSYSERR_NOERROR) << "the beat goes on, silent";
+      const auto closing = std::chrono::steady_clock::now();
+      EXPECT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+      EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(1500));
+    }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(synth);
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(said.rfind("Pendulix: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

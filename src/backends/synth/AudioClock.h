@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "backends/synth/FrameClock.h"
+
 namespace synth {
 
-class AudioClock {
+class AudioClock final : public FrameClock {
  public:
   explicit AudioClock(double sampleRate);
 
@@ -31,14 +33,14 @@ class AudioClock {
 
   // The frame of the stream that corresponds to `moment`, on the fitted timeline; it may lie
   // before, inside or after the current buffer.
-  double FrameAt(double moment) const;
+  double FrameAt(double moment) const override;
 
   // The fitted length of one frame in seconds.
   double FramePeriod() const { return framePeriod_; }
 
   // The line has been fitted to the device's own rate and follows the stream as it now runs:
   // not while a stream starts, nor right after it has moved.
-  bool Settled() const { return rateKnown_ && !warmingUp_; }
+  bool Settled() const override { return rateKnown_ && !warmingUp_; }
 
  private:
   // The earliest callback of one stretch of the stream: its first frame and its moment.

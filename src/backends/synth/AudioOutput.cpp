@@ -1,69 +1,145 @@
 #include "backends/synth/AudioOutput.h"
 
-#include <pthread.h>
-#include <sched.h>
-
-#include <chrono>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "backends/synth/PulseAudioOutput.h"
 #include "backends/synth/SdlAudioOutput.h"
 #include "os/Identity.h"
-#include "os/RealTimePriorities.h"
 
 namespace synth {
 namespace {
-constexpr auto kKeeperPeriod = std::chrono::seconds(1);
+constexpr auto kLookPeriod = std::chrono::seconds(1);
+// The end of the program waits this long for a look in progress, and no longer.
+constexpr auto kLongestEndWait = std::chrono::seconds(1);
+
+void Say(const char* what) { std::fprintf(stderr, "%s: %s\n", os::ApplicationName().c_str(), what); }
 }  // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(int sampleRate, Source source, std::string& problem) {
-  // A driver that the user names is SDL's to open; otherwise the desktop's sound server, when
-  // one answers. Naming PulseAudio asks for that server, and our own stream of it wakes a
-  // tenth as often as SDL's driver, which cannot choose the size of the server's requests.
-  const char* driver = std::getenv("SDL_AUDIODRIVER");
-  if (!driver || !*driver || std::string_view(driver) == "pulseaudio") {
-    if (auto output = PulseAudioOutput::Open(sampleRate, source)) return output;
+// Shared by the output and its thread, so that a thread held up in a driver beyond the end's
+// patience finds it still there when it returns, and then only closes what it opened.
+struct AudioOutput::Keeper {
+  StreamSource* source;
+  BufferObserver observer;
+  int wakeFd = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<bool> stopping{false};
+  bool firstLookDone = false;
+  bool finished = false;
+  std::unique_ptr<AudioDevice> device;
+
+  std::unique_ptr<AudioDevice> Open(std::string& problem) {
+    // A driver that the user names is SDL's to open; otherwise the desktop's sound server,
+    // when one answers. One that is there but does not answer is waited for, not passed over:
+    // SDL would wait for it too, for longer.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (!driver || !*driver || std::string_view(driver) == "pulseaudio") {
+      bool serverThere = false;
+      if (auto device = PulseAudioOutput::Open(*source, wakeFd, stopping, problem, serverThere)) return device;
+      if (serverThere || stopping) return nullptr;
+    }
+    return SdlAudioOutput::Open(*source, observer, problem);
   }
-  return SdlAudioOutput::Open(sampleRate, std::move(source), problem);
-}
 
-AudioOutput::~AudioOutput() = default;
-
-void AudioOutput::Start() {
-  StartDevice();
-  keeper_.Start(kKeeperPeriod, [this] { Keep(); });
-}
-
-void AudioOutput::Fill(std::int16_t* samples, int frames) {
-  if (audioThread_.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
-    // Real-time scheduling, as the beat thread has, where the system grants it: a callback
-    // that waits behind other programs sounds its notes late. An output opened anew has a
-    // thread of its own.
-    sched_param param{};
-    param.sched_priority = os::kAudioRealTimePriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    audioThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  void Run() {
+    bool everOpen = false;
+    bool saidMissing = false;
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (device && device->Lost()) {
+        Say("the sound output was lost; the beat goes on, and the sound will be back once the output can be "
+            "opened again.");
+        saidMissing = true;
+        auto lost = std::move(device);
+        lock.unlock();
+        lost.reset();
+        lock.lock();
+        continue;
+      }
+      if (!device) {
+        lock.unlock();
+        std::string problem;
+        auto opened = Open(problem);
+        lock.lock();
+        if (opened && !stopping) {
+          device = std::move(opened);
+          device->Start();
+          if (saidMissing) Say(everOpen ? "the sound output is back." : "the sound output is there now.");
+          everOpen = true;
+          saidMissing = false;
+        } else if (!opened && !saidMissing && !stopping) {
+          std::fprintf(stderr,
+                       "%s: the built-in synthesizer found no audio output (%s). The beat goes on without sound "
+                       "until there is one.\n",
+                       os::ApplicationName().c_str(), problem.c_str());
+          saidMissing = true;
+        }
+        if (opened && stopping) {
+          lock.unlock();
+          opened.reset();
+          lock.lock();
+        }
+        firstLookDone = true;
+        changed.notify_all();
+      }
+      changed.wait_for(lock, kLookPeriod, [this] { return stopping.load(); });
+    }
+    finished = true;
+    changed.notify_all();
+    lock.unlock();
+    // What SDL keeps for this thread (its error texts) goes with the thread.
+    SdlAudioOutput::ForgetThread();
   }
-  source_(samples, frames);
-}
+};
 
-void AudioOutput::StopKeeping() { keeper_.Stop(); }
-
-void AudioOutput::Keep() {
-  if (!lost_) {
-    if (!DeviceLost()) return;
-    lost_ = true;
-    std::fprintf(stderr,
-                 "%s: the sound output was lost; the beat goes on, and the sound will be back once the output "
-                 "can be opened again.\n",
+AudioOutput::AudioOutput(StreamSource& source, BufferObserver observer, int wakeFd)
+    : keeper_(std::make_shared<Keeper>()) {
+  keeper_->source = &source;
+  keeper_->observer = std::move(observer);
+  keeper_->wakeFd = wakeFd;
+  try {
+    thread_ = std::thread([keeper = keeper_] { keeper->Run(); });
+  } catch (const std::system_error&) {
+    // No thread could be made (a limit on processes): no sound, and nothing waits for it.
+    std::lock_guard lock(keeper_->mutex);
+    keeper_->firstLookDone = keeper_->finished = true;
+    std::fprintf(stderr, "%s: the built-in synthesizer could not start its audio thread. The beat goes on without sound.\n",
                  os::ApplicationName().c_str());
-    CloseDevice();
   }
-  if (!ReopenDevice()) return;
-  lost_ = false;
-  std::fprintf(stderr, "%s: the sound output is back.\n", os::ApplicationName().c_str());
+}
+
+AudioOutput::~AudioOutput() {
+  std::unique_ptr<AudioDevice> device;
+  bool finished = false;
+  {
+    std::unique_lock lock(keeper_->mutex);
+    keeper_->stopping = true;
+    keeper_->changed.notify_all();
+    keeper_->changed.wait_for(lock, kLongestEndWait, [this] { return keeper_->finished; });
+    device = std::move(keeper_->device);
+    finished = keeper_->finished;
+  }
+  device.reset();  // returns once the source is called no more
+  if (!thread_.joinable()) return;
+  // A thread held up in a driver is left to finish on its own; it closes what it opens then.
+  if (finished) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+bool AudioOutput::WaitForFirstLook(std::chrono::milliseconds patience) {
+  std::unique_lock lock(keeper_->mutex);
+  keeper_->changed.wait_for(lock, patience, [this] { return keeper_->firstLookDone; });
+  return keeper_->device != nullptr;
 }
 
 }  // namespace synth

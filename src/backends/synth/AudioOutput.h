@@ -1,76 +1,61 @@
-// The system's default audio output, for a source that fills every buffer on the audio thread.
+// The system's audio output for a stream source, looked for and kept on a thread of its own.
 //
 // On a desktop with a PulseAudio or PipeWire sound server the output is a stream of that
-// server, which is asked for requests of a fixed, generous size, so that the audio thread
-// wakes a few dozen times a second (also when SDL_AUDIODRIVER names pulseaudio); elsewhere, or
-// when SDL_AUDIODRIVER names another driver, it is SDL's audio device. A sound server may go away under it (restarted, or the desktop
-// switched its output): the output then opens anew, about once a second, on a thread of its
-// own, so that neither the source's producers nor the window ever wait for it.
+// server, written well ahead of what is heard (PulseAudioOutput); where no server answers, or
+// when SDL_AUDIODRIVER names another driver, it is SDL's audio device (SdlAudioOutput).
+// Neither the program nor its end waits for a sound server: the output is looked for at once,
+// and again about once a second while there is none or after it was lost (a server that starts
+// after the program, restarts, or hangs). One line on stderr says when the sound goes and when
+// it comes back.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "backends/common/PeriodicThread.h"
+#include "backends/synth/StreamSource.h"
 
 namespace synth {
 
+// Called on the audio thread with each buffer that SDL's device has just been given, and the
+// moment its callback began; for tests that record what is played.
+using BufferObserver = std::function<void(const std::int16_t* samples, int frames, int channels, int sampleRate,
+                                          std::chrono::steady_clock::time_point callbackBegan)>;
+
+// One open output. Destroying it stops it: the source is not called any more.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Starts calling the source, which it restarts first.
+  virtual void Start() = 0;
+  // The output no longer plays: the server or the device went away.
+  virtual bool Lost() const = 0;
+};
+
 class AudioOutput {
  public:
-  // Called on the audio thread for each buffer: 16-bit stereo, interleaved. Buffers may
-  // differ in length.
-  using Source = std::function<void(std::int16_t* samples, int frames)>;
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 2;
 
-  struct Format {
-    int sampleRate = 0;
-    int bufferFrames = 0;  // the most the source is asked for at once
-  };
-
-  // Opens the default output at `sampleRate` (or the device's own rate, which `format` then
-  // tells); null with `problem` set when there is none. Nothing is called back before Start.
-  static std::unique_ptr<AudioOutput> Open(int sampleRate, Source source, std::string& problem);
-  virtual ~AudioOutput();
-
+  // `wakeFd` is an eventfd that the source's senders write to when a message has arrived: an
+  // output that keeps audio well ahead places it then, instead of at its next look.
+  AudioOutput(StreamSource& source, BufferObserver observer, int wakeFd);
+  // Returns within about a second, whatever the output is doing.
+  ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  const Format& format() const { return format_; }
-
-  // The source is called from now on, for every buffer of this output and of the ones that
-  // may replace it.
-  void Start();
-
- protected:
-  AudioOutput(Source source, Format format) : format_(format), source_(std::move(source)) {}
-
-  // For the audio thread: hands the buffer to the source.
-  void Fill(std::int16_t* samples, int frames);
-
-  virtual void StartDevice() = 0;
-  // The output no longer plays: the server or the device went away.
-  virtual bool DeviceLost() = 0;
-  virtual void CloseDevice() = 0;
-  // Opens and starts the output anew; false when it cannot yet.
-  virtual bool ReopenDevice() = 0;
-
-  // Ends the keeper's thread; a derived output calls it first thing in its destructor, before
-  // it closes what the keeper may be using.
-  void StopKeeping();
-
-  Format format_;
+  // Waits up to `patience` for the first look for an output to end: true if one is open. Most
+  // outputs open in milliseconds, and the first beats are then heard.
+  bool WaitForFirstLook(std::chrono::milliseconds patience);
 
  private:
-  // One look of the keeper's at the output.
-  void Keep();
-
-  const Source source_;
-  std::atomic<std::thread::id> audioThread_{};  // the thread whose priority was last raised
-  bool lost_ = false;                           // the keeper's alone
-  backends::PeriodicThread keeper_;
+  struct Keeper;
+  std::shared_ptr<Keeper> keeper_;
+  std::thread thread_;
 };
 
 }  // namespace synth

@@ -1,6 +1,7 @@
 #include "backends/synth/BuiltInSynth.h"
 
-#include <SDL2/SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -10,11 +11,11 @@
 #include <memory>
 #include <mutex>
 
-#include "backends/synth/AudioClock.h"
 #include "backends/synth/AudioOutput.h"
 #include "backends/synth/MessageQueue.h"
-#include "backends/synth/SampleAccurateRenderer.h"
+#include "backends/synth/PhraseRenderer.h"
 #include "backends/synth/SoundFontSearch.h"
+#include "backends/synth/StreamSource.h"
 #include "backends/synth/Synthesizer.h"
 #include "os/Identity.h"
 #include "os/MidiBackend.h"
@@ -24,18 +25,22 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kSampleRate = 48000;
-constexpr int kChannels = 2;
+constexpr int kSampleRate = AudioOutput::kSampleRate;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
-// A note-on this late is no longer the beat it was sent for: it is dropped, not played.
+// A note-on that reaches the stream this long after it could have been placed is no longer the
+// beat it was sent for (audio held up for a while): it is dropped, not played.
 constexpr double kStaleSeconds = 0.1;
-// Beyond the buffer's length, what a message's latency keeps for the callbacks' wander and
-// for the synthesizer's block that may be rendered ahead.
-constexpr double kLatencyMargin = 0.002;
-// A message that still came late raises the latency by its lateness and this, up to a limit.
+// A message that still came late raises the latency by its lateness and this, by no more than
+// kLargestRaise in all. Lateness beyond that is not the wander of a wake-up but a moment the
+// sender knew had passed (a beat made due by a faster tempo), and raises nothing.
 constexpr double kLatencyStep = 0.001;
-constexpr double kLargestLatency = 0.25;
+constexpr double kLargestRaise = 0.035;
+// Audio already rendered is rendered again for a message that lands in it from a silent moment
+// up to this far back.
+constexpr double kLongestReplaySeconds = 2.0;
+// The first look for an audio output is waited for this long, so that the first beats are heard.
+constexpr auto kFirstLookPatience = std::chrono::milliseconds(500);
 
 double Seconds(SteadyClock::time_point moment) {
   return std::chrono::duration<double>(moment.time_since_epoch()).count();
@@ -43,12 +48,12 @@ double Seconds(SteadyClock::time_point moment) {
 
 struct TimedMessage {
   double arrival;  // seconds on the steady clock
+  double due;      // likewise: the moment it should sound, plus the output's latency
   backends::ShortMessage message;
 };
 
-bool IsNoteOff(const backends::ShortMessage& message) {
-  return message.Kind() == 0x80 || (message.Kind() == 0x90 && message.Data2() == 0);
-}
+bool IsNoteOn(const backends::ShortMessage& message) { return message.Kind() == 0x90 && message.Data2() > 0; }
+bool IsNoteOff(const backends::ShortMessage& message) { return message.Kind() == 0x80 || (message.Kind() == 0x90 && message.Data2() == 0); }
 
 std::mutex settingsMutex;
 std::string soundFontFolder = kSystemSoundFontFolder;
@@ -68,54 +73,44 @@ void Complain(const char* format, ...) {
   std::fputs(" The beat goes on without sound.\n", stderr);
 }
 
-class BuiltInSynth final : public os::MidiConnection {
+class BuiltInSynth final : public os::MidiConnection, private StreamSource {
  public:
   static os::MidiOpenResult Open();
-  ~BuiltInSynth() override { Close(); }
+  ~BuiltInSynth() override {
+    Close();
+    if (wakeFd_ >= 0) close(wakeFd_);
+  }
 
   MMRESULT Send(DWORD packed) override;
+  MMRESULT SendAt(DWORD packed, std::int64_t dueInMicroseconds) override;
   MMRESULT Close() override;
 
  private:
-  // The queue's messages, at the frames the clock gives for their moments.
-  class QueuedMessages final : public MessageSource {
-   public:
-    QueuedMessages(MessageQueue<TimedMessage, kQueueCapacity>& queue, const AudioClock& clock,
-                   double latency)
-        : queue_(queue), clock_(clock), latency_(latency) {}
-    const ScheduledMessage* Next() override {
-      const TimedMessage* item = queue_.Front();
-      if (!item) return nullptr;
-      next_ = {std::llround(clock_.FrameAt(item->arrival + latency_)), item->message};
-      return &next_;
-    }
-    void Consume() override { queue_.Pop(); }
+  MMRESULT Queue(DWORD packed, double dueIn);
 
-   private:
-    MessageQueue<TimedMessage, kQueueCapacity>& queue_;
-    const AudioClock& clock_;
-    const double latency_;
-    ScheduledMessage next_{};
-  };
-
-  void Fill(std::int16_t* samples, int frames);
-  void ApplyRefusedNoteOffs();
+  // The stream the output plays, on the audio thread.
+  void Restart(double latency) override;
+  std::int64_t PlaceMessages(const FrameClock& clock, std::int64_t earliest) override;
+  void Read(std::int64_t from, int frames, std::int16_t* interleaved) override;
+  void Forget(std::int64_t frame) override;
+  std::int64_t PlaceRefusedNoteOffs(std::int64_t earliest);
 
   bool holdsMapper_ = true;  // made only by an open that found the mapper free
-  int sampleRate_ = 0;
+  std::unique_ptr<Synthesizer> synthesizer_;
+  std::unique_ptr<PhraseRenderer> renderer_;
   // The audio thread's alone once the output runs.
   double latency_ = 0;
-  std::unique_ptr<Synthesizer> synthesizer_;
-  std::unique_ptr<SampleAccurateRenderer> renderer_;
-  std::unique_ptr<AudioClock> clock_;
-  std::uint64_t lateSeen_ = 0;
-  BufferObserver observer_;
+  double largestLatency_ = 0;
+  std::uint64_t late_ = 0;
+  std::uint64_t dropped_ = 0;
   std::unique_ptr<AudioOutput> output_;
+  // Written by senders to wake the output for a message; it lives as long as a send may.
+  const int wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // Senders take turns here; the audio thread never does.
   std::mutex sendMutex_;
   MessageQueue<TimedMessage, kQueueCapacity> queue_;
-  // Note-offs that found the queue full: the audio thread applies them once it has caught
-  // up, so that no note is left sounding.
+  // Note-offs that found the queue full: the audio thread places them once it has caught up,
+  // so that no note is left sounding.
   std::array<std::atomic<bool>, 16 * 128> refusedNoteOffs_{};
   std::atomic<bool> anyRefusedNoteOff_{false};
 };
@@ -124,10 +119,11 @@ os::MidiOpenResult BuiltInSynth::Open() {
   if (mapperOpen.exchange(true)) return {MMSYSERR_ALLOCATED, nullptr};
   std::unique_ptr<BuiltInSynth> synth(new BuiltInSynth());
   std::string folder;
+  BufferObserver observer;
   {
     std::lock_guard lock(settingsMutex);
     folder = soundFontFolder;
-    synth->observer_ = bufferObserver;
+    observer = bufferObserver;
   }
 
   const std::string soundFont = FindSoundFont(folder);
@@ -136,63 +132,49 @@ os::MidiOpenResult BuiltInSynth::Open() {
              "(the package timgm6mb-soundfont provides one).", folder.c_str());
     return {MMSYSERR_NODRIVER, nullptr};
   }
-
-  // Loaded before the device opens, so that the device never waits on it.
+  // Loaded before the output opens, so that the output never waits on it.
   synth->synthesizer_ = Synthesizer::Create(soundFont, kSampleRate);
   if (!synth->synthesizer_) {
     Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
     return {MMSYSERR_NODRIVER, nullptr};
   }
-
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, os::ApplicationName().c_str());
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Beat");
-  BuiltInSynth* self = synth.get();
-  std::string problem;
-  synth->output_ = AudioOutput::Open(
-      kSampleRate, [self](std::int16_t* samples, int frames) { self->Fill(samples, frames); }, problem);
-  if (!synth->output_) {
-    Complain("the built-in synthesizer found no audio output (%s).", problem.c_str());
-    return {MMSYSERR_NOTENABLED, nullptr};
-  }
-  const AudioOutput::Format format = synth->output_->format();
-  synth->sampleRate_ = format.sampleRate;
-  if (format.sampleRate != kSampleRate) {
-    // The device plays at a rate of its own: rendering at that rate spares a conversion.
-    synth->synthesizer_ = Synthesizer::Create(soundFont, format.sampleRate);
-    if (!synth->synthesizer_) {
-      Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
-      return {MMSYSERR_NODRIVER, nullptr};
-    }
-  }
-  synth->renderer_ = std::make_unique<SampleAccurateRenderer>(
-      *synth->synthesizer_, std::llround(kStaleSeconds * format.sampleRate));
-  synth->clock_ = std::make_unique<AudioClock>(format.sampleRate);
-  // A message sent just after a callback began still lands after the buffer that callback
-  // fills: its latency is the longest buffer's length and a little.
-  synth->latency_ = static_cast<double>(format.bufferFrames + synth->synthesizer_->BlockFrames()) / format.sampleRate +
-                    kLatencyMargin;
-  messageLatency = synth->latency_;
+  synth->renderer_ = std::make_unique<PhraseRenderer>(*synth->synthesizer_,
+                                                      std::llround(kLongestReplaySeconds * kSampleRate));
   lateMessages = 0;
   droppedMessages = 0;
-  synth->output_->Start();
+  synth->output_ = std::make_unique<AudioOutput>(static_cast<StreamSource&>(*synth), std::move(observer), synth->wakeFd_);
+  synth->output_->WaitForFirstLook(kFirstLookPatience);
   return {MMSYSERR_NOERROR, std::move(synth)};
 }
 
-MMRESULT BuiltInSynth::Send(DWORD packed) {
+MMRESULT BuiltInSynth::Send(DWORD packed) { return Queue(packed, 0); }
+
+MMRESULT BuiltInSynth::SendAt(DWORD packed, std::int64_t dueInMicroseconds) {
+  return Queue(packed, static_cast<double>(dueInMicroseconds) * 1e-6);
+}
+
+MMRESULT BuiltInSynth::Queue(DWORD packed, double dueIn) {
   const auto message = backends::DecodeShortMessage(packed);
   if (!message) return MMSYSERR_INVALPARAM;
-  std::lock_guard lock(sendMutex_);
-  // Stamped under the lock, so that the queue's moments never decrease.
-  const TimedMessage item{Seconds(SteadyClock::now()), *message};
-  if (queue_.Push(item)) return MMSYSERR_NOERROR;
-  if (!IsNoteOff(*message)) return MIDIERR_NOTREADY;
-  refusedNoteOffs_[message->Channel() * 128u + message->Data1()].store(true, std::memory_order_relaxed);
-  anyRefusedNoteOff_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(sendMutex_);
+    const double now = Seconds(SteadyClock::now());
+    if (!queue_.Push({now, now + dueIn, *message})) {
+      if (!IsNoteOff(*message)) return MIDIERR_NOTREADY;
+      refusedNoteOffs_[message->Channel() * 128u + message->Data1()].store(true, std::memory_order_relaxed);
+      anyRefusedNoteOff_.store(true, std::memory_order_release);
+    }
+  }
+  // A note-off of a drum has nothing left to stop: it waits for the output's next look.
+  if (!IsNoteOff(*message) && wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
+  }
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT BuiltInSynth::Close() {
-  output_.reset();  // returns once the callback has run for the last time
+  output_.reset();  // returns once the stream is read no more
   renderer_.reset();
   synthesizer_.reset();
   if (holdsMapper_) {
@@ -202,35 +184,65 @@ MMRESULT BuiltInSynth::Close() {
   return MMSYSERR_NOERROR;
 }
 
-void BuiltInSynth::Fill(std::int16_t* samples, int frames) {
-  const SteadyClock::time_point began = SteadyClock::now();
-  clock_->StartBuffer(Seconds(began), frames);
-  QueuedMessages messages(queue_, *clock_, latency_);
-  renderer_->Render(samples, frames, messages);
-  if (renderer_->LateMessages() != lateSeen_) {
-    lateSeen_ = renderer_->LateMessages();
-    // Once the stream runs steadily, a late message means the callbacks come earlier than the
-    // latency allows for: keep more. While it starts, or after a stall, messages are late
-    // because the stream was not there for them.
-    const double lateness = static_cast<double>(renderer_->LastLateness()) / sampleRate_;
-    if (clock_->Settled() && lateness <= kStaleSeconds)
-      latency_ = std::min(latency_ + lateness + kLatencyStep, kLargestLatency);
-    lateMessages.store(lateSeen_, std::memory_order_relaxed);
-    droppedMessages.store(renderer_->DroppedMessages(), std::memory_order_relaxed);
-    messageLatency.store(latency_, std::memory_order_relaxed);
-  }
-  if (anyRefusedNoteOff_.load(std::memory_order_acquire) && !queue_.Front()) ApplyRefusedNoteOffs();
-  if (observer_) observer_(samples, frames, kChannels, sampleRate_, began);
+void BuiltInSynth::Restart(double latency) {
+  renderer_->Restart();
+  // FluidSynth renders ahead by up to one of its blocks.
+  latency_ = latency + static_cast<double>(synthesizer_->BlockFrames()) / kSampleRate;
+  largestLatency_ = latency_ + kLargestRaise;
+  messageLatency.store(latency_, std::memory_order_relaxed);
 }
 
-void BuiltInSynth::ApplyRefusedNoteOffs() {
+std::int64_t BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t earliest) {
+  std::int64_t changed = kUnchanged;
+  while (const TimedMessage* item = queue_.Front()) {
+    auto frame = std::llround(clock.FrameAt(item->due + latency_));
+    if (frame < earliest) {
+      const double lateness = static_cast<double>(earliest - frame) / kSampleRate;
+      const double sinceArrival = static_cast<double>(earliest) / kSampleRate - clock.FrameAt(item->arrival + latency_) / kSampleRate;
+      frame = earliest;
+      // A note-off does not wake the output: it is taken at the next look, where it can only
+      // shorten a note that still rings, and is never late.
+      if (IsNoteOff(item->message)) {
+        // Taken as it comes.
+      } else if (IsNoteOn(item->message) && sinceArrival > kStaleSeconds) {
+        ++dropped_;
+        queue_.Pop();
+        continue;
+      } else {
+        ++late_;
+        // Once the stream runs steadily, a message late by the wander of a wake-up means the
+        // latency is too short for this machine: keep more.
+        if (clock.Settled() && item->arrival - item->due < kLargestRaise)
+          latency_ = std::min(latency_ + lateness + kLatencyStep, largestLatency_);
+      }
+    }
+    changed = std::min(changed, renderer_->Place(frame, item->message));
+    queue_.Pop();
+  }
+  if (anyRefusedNoteOff_.load(std::memory_order_acquire)) changed = std::min(changed, PlaceRefusedNoteOffs(earliest));
+  lateMessages.store(late_, std::memory_order_relaxed);
+  droppedMessages.store(dropped_, std::memory_order_relaxed);
+  messageLatency.store(latency_, std::memory_order_relaxed);
+  return changed;
+}
+
+std::int64_t BuiltInSynth::PlaceRefusedNoteOffs(std::int64_t earliest) {
   anyRefusedNoteOff_.store(false, std::memory_order_relaxed);
+  std::int64_t changed = kUnchanged;
   for (std::size_t i = 0; i < refusedNoteOffs_.size(); ++i) {
     if (!refusedNoteOffs_[i].exchange(false, std::memory_order_relaxed)) continue;
     const auto channel = static_cast<BYTE>(i / 128), note = static_cast<BYTE>(i % 128);
-    if (const auto noteOff = backends::DecodeShortMessage(0x80u | channel | note << 8)) synthesizer_->Apply(*noteOff);
+    if (const auto noteOff = backends::DecodeShortMessage(0x80u | channel | note << 8))
+      changed = std::min(changed, renderer_->Place(earliest, *noteOff));
   }
+  return changed;
 }
+
+void BuiltInSynth::Read(std::int64_t from, int frames, std::int16_t* interleaved) {
+  renderer_->Read(from, frames, interleaved);
+}
+
+void BuiltInSynth::Forget(std::int64_t frame) { renderer_->Forget(frame); }
 
 }  // namespace
 

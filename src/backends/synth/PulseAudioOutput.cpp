@@ -1,87 +1,234 @@
 #include "backends/synth/PulseAudioOutput.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "os/Identity.h"
+#include "os/RealTimePriorities.h"
 
 namespace synth {
 namespace {
 
-constexpr int kChannels = 2;
-constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t));
-// The server asks for 20 ms at a time and keeps three such requests' worth: the audio thread
-// wakes some fifty times a second, and a note sounds about 80 ms after it was sent.
-constexpr int kRequestMs = 20;
-constexpr int kRequestsBuffered = 3;
-// A server that neither answers nor refuses is given up after this long.
+constexpr int kRate = AudioOutput::kSampleRate;
+constexpr int kBytesPerFrame = AudioOutput::kChannels * static_cast<int>(sizeof(std::int16_t));
+// How far ahead of what is heard the stream is kept written, and how often the audio thread
+// looks at it while nothing arrives: it writes a good half of that each time.
+constexpr double kAheadSeconds = 0.4;
+constexpr double kServiceSeconds = 0.25;
+// The server's own latency, asked for: what it holds beyond this is ours to write over.
+constexpr double kServerLatencySeconds = 0.01;
+// The server asks for more every time it has played this much: rarely, as nothing is asked
+// for (the stream is kept ahead by the clock), and each request wakes the audio thread.
+constexpr double kRequestSeconds = 1.0;
+// The most the server is asked to hold; well beyond what is written ahead.
+constexpr double kLargestHeldSeconds = 4.0;
+// A message sounds this long after its moment, unless it comes later than that allows; it is
+// then placed as soon as the stream can take it, and the latency grows (see BuiltInSynth).
+constexpr double kLatencySeconds = 0.025;
+// Beyond the server's reach, what the placing of a message keeps for the write to get there.
+constexpr double kReachMarginSeconds = 0.003;
+// Reports of where the stream is heard: two a second, at every other look.
+constexpr double kTimingSeconds = 0.45;
+// A server that neither answers nor refuses is given up after this long; the wait is looked
+// at this often, so that the end of the program is not held up by it.
 constexpr auto kConnectTimeout = std::chrono::seconds(3);
+constexpr pa_usec_t kTickMicroseconds = 50'000;
+// The server takes each write as a block of shared memory, and says when it is done with it,
+// which wakes the audio thread: a few large blocks, then. This one fills a slot of its pool.
+constexpr std::int64_t kLargestWrite = 16000;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The steady-clock moment of a server timestamp, which is on the system's wall clock.
+double SteadyMomentOf(const struct timeval& wall) {
+  timespec realNow{};
+  clock_gettime(CLOCK_REALTIME, &realNow);
+  const double steadyNow = SteadySeconds();
+  const double realSeconds = static_cast<double>(realNow.tv_sec) + static_cast<double>(realNow.tv_nsec) * 1e-9;
+  const double wallSeconds = static_cast<double>(wall.tv_sec) + static_cast<double>(wall.tv_usec) * 1e-6;
+  return steadyNow - (realSeconds - wallSeconds);
+}
+
+std::uint32_t Bytes(double seconds) {
+  return static_cast<std::uint32_t>(std::llround(seconds * kRate)) * kBytesPerFrame;
+}
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> PulseAudioOutput::Open(int sampleRate, const Source& source) {
-  std::unique_ptr<PulseAudioOutput> output(
-      new PulseAudioOutput(source, Format{sampleRate, sampleRate * kRequestMs / 1000}));
-  if (!output->Connect()) return nullptr;
+std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, int wakeFd, const std::atomic<bool>& stop,
+                                                    std::string& problem, bool& serverThere) {
+  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source, wakeFd));
+  serverThere = false;
+  if (!output->Connect(stop, problem, serverThere)) return nullptr;
+  serverThere = true;
+  if (!output->ConnectStream(stop, problem)) return nullptr;
   return output;
 }
 
 PulseAudioOutput::~PulseAudioOutput() {
-  StopKeeping();
-  CloseDevice();
+  // Once the loop has stopped, no callback runs any more.
+  if (loop_) pa_threaded_mainloop_stop(loop_);
+  if (stream_) {
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  if (context_) {
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  // Frees the events made on the loop too.
+  if (loop_) pa_threaded_mainloop_free(loop_);
 }
 
-bool PulseAudioOutput::Connect() {
-  lost_ = false;
+bool PulseAudioOutput::Connect(const std::atomic<bool>& stop, std::string& problem, bool& serverThere) {
   loop_ = pa_threaded_mainloop_new();
-  if (!loop_) return false;
+  if (!loop_) {
+    problem = "the sound server's client library could not start";
+    return false;
+  }
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), os::ApplicationName().c_str());
-  if (!context_) return false;
+  if (!context_) {
+    problem = "the sound server's client library could not start";
+    return false;
+  }
   pa_context_set_state_callback(context_, &OnContextState, this);
   // Never starts a server of its own: the desktop's, or none.
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-  if (pa_threaded_mainloop_start(loop_) < 0) return false;
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    problem = std::string("no sound server: ") + pa_strerror(pa_context_errno(context_));
+    return false;
+  }
+  if (pa_threaded_mainloop_start(loop_) < 0) {
+    problem = "the sound server's client library could not start its thread";
+    return false;
+  }
   pa_threaded_mainloop_lock(loop_);
   const bool ready = WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                             [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });
+                             [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }, stop);
+  const int error = pa_context_errno(context_);
+  const bool answered = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
   pa_threaded_mainloop_unlock(loop_);
-  return ready;
+  if (ready) return true;
+  if (answered) {
+    // Still trying: a server is there, but does not answer.
+    serverThere = true;
+    problem = "the sound server does not answer";
+  } else {
+    serverThere = error != PA_ERR_CONNECTIONREFUSED && error != PA_ERR_INVALIDSERVER && error != PA_ERR_NOENTITY;
+    problem = std::string("no sound server: ") + pa_strerror(error);
+  }
+  return false;
 }
 
-bool PulseAudioOutput::ConnectStream() {
+bool PulseAudioOutput::ConnectStream(const std::atomic<bool>& stop, std::string& problem) {
   pa_threaded_mainloop_lock(loop_);
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format_.sampleRate), kChannels};
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(kRate), AudioOutput::kChannels};
   stream_ = pa_stream_new(context_, "Beat", &sampleFormat, nullptr);
   bool ready = false;
   if (stream_) {
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
-    pa_stream_set_write_callback(stream_, &OnWrite, this);
-    const auto request = static_cast<std::uint32_t>(format_.bufferFrames * kBytesPerFrame);
     pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = kRequestsBuffered * request;
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = request;
+    attributes.maxlength = Bytes(kLargestHeldSeconds);
+    // With ADJUST_LATENCY the server's own latency is half of what the target length leaves
+    // beyond two requests.
+    attributes.tlength = Bytes(2 * kRequestSeconds + 2 * kServerLatencySeconds);
+    attributes.minreq = Bytes(kRequestSeconds);
+    // Plays from the start and never stops for want of data: every frame keeps its moment.
+    attributes.prebuf = 0;
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // The server keeps the stream's whole latency near tlength, whatever the device's own.
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0) {
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) == 0) {
       ready = WaitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
-                      [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
+                      [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); }, stop);
     }
   }
+  if (!ready) problem = std::string("the sound server refused the stream: ") + pa_strerror(pa_context_errno(context_));
   pa_threaded_mainloop_unlock(loop_);
   return ready;
 }
 
 template <class Ready, class Failed>
-bool PulseAudioOutput::WaitFor(Ready ready, Failed failed) {
+bool PulseAudioOutput::WaitFor(Ready ready, Failed failed, const std::atomic<bool>& stop) {
+  // A server that has stopped answering wakes nobody: a tick of the loop's own looks at the
+  // deadline and at the end of the program.
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  pa_time_event* tick = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnTick, this);
   const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-  while (!ready()) {
-    if (failed() || std::chrono::steady_clock::now() >= deadline) return false;
-    // Woken by every change of state; the deadline is checked at each.
+  bool done = false;
+  while (!(done = ready())) {
+    if (failed() || stop || std::chrono::steady_clock::now() >= deadline) break;
     pa_threaded_mainloop_wait(loop_);
   }
-  return true;
+  if (tick) api->time_free(tick);
+  return done;
+}
+
+void PulseAudioOutput::Start() {
+  pa_threaded_mainloop_lock(loop_);
+  source_.Restart(kLatencySeconds);
+  Write(0, std::llround(kAheadSeconds * kRate));
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  if (wakeFd_ >= 0) wakeEvent_ = api->io_new(api, wakeFd_, PA_IO_EVENT_INPUT, &OnWake, this);
+  serviceTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnServiceTime, this);
+  if (pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
+  RequestTiming();
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseAudioOutput::Service() {
+  if (!prioritySet_) {
+    // Real-time scheduling, as the beat thread has, where the system grants it.
+    sched_param param{};
+    param.sched_priority = os::kAudioRealTimePriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    prioritySet_ = true;
+  }
+  const double now = SteadySeconds();
+  if (!timingPending_ && now - lastTimingRequest_ >= kTimingSeconds) RequestTiming();
+  if (!timeline_.Started()) return;  // the first report is on its way
+  const double heard = timeline_.FrameAt(now);
+  const auto earliest = static_cast<std::int64_t>(std::ceil(heard + serverLatencyFrames_ + kReachMarginSeconds * kRate));
+  const std::int64_t changed = source_.PlaceMessages(timeline_, earliest);
+  // While voices sound, a message may take effect up to half of FluidSynth's block before its
+  // frame, still well within reach.
+  const auto reachMargin = static_cast<std::int64_t>(kReachMarginSeconds * kRate);
+  if (changed < writeEnd_) Write(std::max(changed, earliest - reachMargin), writeEnd_);
+  const auto target = static_cast<std::int64_t>(heard + kAheadSeconds * kRate);
+  if (target > writeEnd_) Write(writeEnd_, target);
+  source_.Forget(earliest - reachMargin);
+}
+
+void PulseAudioOutput::Write(std::int64_t from, std::int64_t to) {
+  while (from < to) {
+    const auto frames = static_cast<int>(std::min(to - from, kLargestWrite));
+    buffer_.resize(static_cast<std::size_t>(frames) * AudioOutput::kChannels);
+    source_.Read(from, frames, buffer_.data());
+    // At its own place in the stream, over what the server may hold there already.
+    if (pa_stream_write(stream_, buffer_.data(), buffer_.size() * sizeof(std::int16_t), nullptr,
+                        from * kBytesPerFrame, PA_SEEK_ABSOLUTE) < 0) {
+      return;
+    }
+    from += frames;
+  }
+  writeEnd_ = std::max(writeEnd_, to);
+}
+
+void PulseAudioOutput::RequestTiming() {
+  timingPending_ = true;
+  lastTimingRequest_ = SteadySeconds();
+  if (pa_operation* request = pa_stream_update_timing_info(stream_, &OnTiming, this)) {
+    pa_operation_unref(request);
+  } else {
+    timingPending_ = false;
+  }
 }
 
 void PulseAudioOutput::OnContextState(pa_context* context, void* self) {
@@ -96,53 +243,35 @@ void PulseAudioOutput::OnStreamState(pa_stream* stream, void* self) {
   pa_threaded_mainloop_signal(output.loop_, 0);
 }
 
-void PulseAudioOutput::OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
+void PulseAudioOutput::OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
-  while (bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
-    void* buffer = nullptr;
-    std::size_t size = bytes;
-    if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer) return;
-    const auto largest = static_cast<std::size_t>(output.format_.bufferFrames * kBytesPerFrame);
-    size = std::min({size, bytes, largest});
-    const int frames = static_cast<int>(size) / kBytesPerFrame;
-    size = static_cast<std::size_t>(frames * kBytesPerFrame);
-    output.Fill(static_cast<std::int16_t*>(buffer), frames);
-    if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-    bytes -= size;
-  }
+  pa_threaded_mainloop_signal(output.loop_, 0);
+  pa_context_rttime_restart(output.context_, event, pa_rtclock_now() + kTickMicroseconds);
+  (void)api;
 }
 
-void PulseAudioOutput::StartDevice() {
-  if (!ConnectStream()) lost_.store(true, std::memory_order_relaxed);
+void PulseAudioOutput::OnServiceTime(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  output.Service();
+  pa_context_rttime_restart(output.context_, event,
+                            pa_rtclock_now() + static_cast<pa_usec_t>(kServiceSeconds * 1e6));
 }
 
-void PulseAudioOutput::CloseDevice() {
-  // Once the loop has stopped, no callback runs any more.
-  if (loop_) pa_threaded_mainloop_stop(loop_);
-  if (stream_) {
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-  }
-  if (context_) {
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-    context_ = nullptr;
-  }
-  if (loop_) {
-    pa_threaded_mainloop_free(loop_);
-    loop_ = nullptr;
-  }
+void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const auto read = ::read(fd, &count, sizeof count);
+  static_cast<PulseAudioOutput*>(self)->Service();
 }
 
-bool PulseAudioOutput::ReopenDevice() {
-  CloseDevice();
-  if (!Connect() || !ConnectStream()) {
-    CloseDevice();
-    lost_.store(true, std::memory_order_relaxed);
-    return false;
-  }
-  return true;
+void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  output.timingPending_ = false;
+  const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+  if (!info || info->read_index_corrupt || !info->playing) return;
+  // The frame heard at the server's moment: the one it read last, less what it holds.
+  output.serverLatencyFrames_ = static_cast<double>(info->sink_usec) * kRate / 1e6;
+  const double heard = static_cast<double>(info->read_index) / kBytesPerFrame - output.serverLatencyFrames_;
+  output.timeline_.AddReport(SteadyMomentOf(info->timestamp), heard);
 }
 
 }  // namespace synth

@@ -1,43 +1,77 @@
-// The audio output as a playback stream of the desktop's sound server (PulseAudio, or
-// PipeWire through its PulseAudio service), rendered in the stream's write requests on the
-// client library's own thread.
+// The audio output as a playback stream of the desktop's sound server (PulseAudio, or PipeWire
+// through its PulseAudio service), written well ahead of what is heard.
+//
+// The stream always holds about a third of a second of audio beyond the frame being heard,
+// mostly silence, so the audio thread wakes a few times a second while nothing sounds. A
+// message that arrives wakes it at once; it is placed at the frame for its moment, a few dozen
+// milliseconds ahead, and the audio from there on is written anew at its place in the stream
+// (an absolute seek), over the silence the server already holds. The server is asked for a
+// small latency of its own, so that what it holds is still in reach when a message comes.
+// Where each frame is heard comes from the server's reports of what it plays (StreamTimeline).
 #pragma once
 
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "backends/synth/AudioOutput.h"
+#include "backends/synth/StreamTimeline.h"
 
 namespace synth {
 
-class PulseAudioOutput final : public AudioOutput {
+class PulseAudioOutput final : public AudioDevice {
  public:
-  // Null when no sound server answers.
-  static std::unique_ptr<AudioOutput> Open(int sampleRate, const Source& source);
+  // Null when no sound server plays the stream within a few seconds, with `problem` set;
+  // `serverThere` then says whether a server was found at all (one that does not answer, or
+  // refuses the stream). Returns at once, null, once `stop` holds.
+  static std::unique_ptr<AudioDevice> Open(StreamSource& source, int wakeFd, const std::atomic<bool>& stop,
+                                           std::string& problem, bool& serverThere);
   ~PulseAudioOutput() override;
 
- private:
-  using AudioOutput::AudioOutput;
+  void Start() override;
+  bool Lost() const override { return lost_.load(std::memory_order_relaxed); }
 
-  bool Connect();
-  bool ConnectStream();
-  // Waits, holding the loop's lock, until `ready` or `failed` holds or a few seconds pass.
+ private:
+  PulseAudioOutput(StreamSource& source, int wakeFd) : source_(source), wakeFd_(wakeFd) {}
+
+  bool Connect(const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
+  bool ConnectStream(const std::atomic<bool>& stop, std::string& problem);
+  // Waits, holding the loop's lock, until `ready` holds, or `failed`, `stop` or a deadline.
   template <class Ready, class Failed>
-  bool WaitFor(Ready ready, Failed failed);
+  bool WaitFor(Ready ready, Failed failed, const std::atomic<bool>& stop);
+
+  // On the loop's thread: places what has arrived and keeps the stream ahead.
+  void Service();
+  void Write(std::int64_t from, std::int64_t to);
+  void RequestTiming();
+
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
-  static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+  static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
+  static void OnServiceTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
+  static void OnWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags, void* self);
+  static void OnTiming(pa_stream* stream, int success, void* self);
 
-  void StartDevice() override;
-  bool DeviceLost() override { return lost_.load(std::memory_order_relaxed); }
-  void CloseDevice() override;
-  bool ReopenDevice() override;
-
+  StreamSource& source_;
+  const int wakeFd_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
+  pa_time_event* serviceTimer_ = nullptr;
+  pa_io_event* wakeEvent_ = nullptr;
   std::atomic<bool> lost_{false};
+  // The loop thread's alone once started.
+  StreamTimeline timeline_{AudioOutput::kSampleRate};
+  std::int64_t writeEnd_ = 0;           // frames written so far, from the stream's start
+  double serverLatencyFrames_ = 0;      // how far ahead of what is heard the server reads
+  bool timingPending_ = false;
+  double lastTimingRequest_ = 0;
+  bool prioritySet_ = false;
+  std::vector<std::int16_t> buffer_;
 };
 
 }  // namespace synth

@@ -1,20 +1,37 @@
 #include "backends/synth/SdlAudioOutput.h"
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
 
 #include "backends/common/QuietAlsa.h"
+#include "os/Identity.h"
+#include "os/RealTimePriorities.h"
 
 namespace synth {
 namespace {
 
-constexpr int kChannels = 2;
 // About 21 ms at 48 kHz, which SDL asks the driver for at a time.
 constexpr int kBufferFrames = 1024;
+// Beyond a buffer's length, what a message's latency keeps for the callbacks' wander.
+constexpr double kLatencyMargin = 0.002;
+
+double Seconds(std::chrono::steady_clock::time_point moment) {
+  return std::chrono::duration<double>(moment.time_since_epoch()).count();
+}
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> SdlAudioOutput::Open(int sampleRate, Source source, std::string& problem) {
-  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(std::move(source), Format{sampleRate, kBufferFrames}));
+SdlAudioOutput::SdlAudioOutput(StreamSource& source, BufferObserver observer)
+    : source_(source), observer_(std::move(observer)) {}
+
+std::unique_ptr<AudioDevice> SdlAudioOutput::Open(StreamSource& source, const BufferObserver& observer,
+                                                 std::string& problem) {
+  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(source, observer));
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, os::ApplicationName().c_str());
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Beat");
   snd_lib_error_set_handler(&backends::IgnoreAlsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snd_lib_error_set_handler(nullptr);
@@ -22,60 +39,60 @@ std::unique_ptr<AudioOutput> SdlAudioOutput::Open(int sampleRate, Source source,
     return nullptr;
   }
   output->audioStarted_ = true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = AudioOutput::kSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = AudioOutput::kChannels;
+  wanted.samples = kBufferFrames;
+  wanted.callback = &SdlAudioOutput::Callback;
+  wanted.userdata = output.get();
   SDL_AudioSpec obtained{};
-  output->device_ = output->OpenDevice(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, obtained, problem);
+  // The device starts paused; SDL converts to its own rate.
+  output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   snd_lib_error_set_handler(nullptr);
-  if (output->device_ == 0) return nullptr;
-  output->format_ = {obtained.freq, obtained.samples};
+  if (output->device_ == 0) {
+    problem = SDL_GetError();
+    return nullptr;
+  }
+  output->bufferFrames_ = obtained.samples;
   return output;
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-  StopKeeping();
-  CloseDevice();
+  // Returns once the callback has run for the last time.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-SDL_AudioDeviceID SdlAudioOutput::OpenDevice(int flags, SDL_AudioSpec& obtained, std::string& problem) {
-  SDL_AudioSpec wanted{};
-  wanted.freq = format_.sampleRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = kChannels;
-  wanted.samples = static_cast<Uint16>(format_.bufferFrames);
-  wanted.callback = &SdlAudioOutput::Callback;
-  wanted.userdata = this;
-  // The device starts paused: the callback runs only once the output is started.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, flags);
-  if (device == 0) problem = SDL_GetError();
-  return device;
+void SdlAudioOutput::Start() {
+  // A message sent just after a callback began still lands after the buffer that callback fills.
+  source_.Restart(static_cast<double>(bufferFrames_) / AudioOutput::kSampleRate + kLatencyMargin);
+  SDL_PauseAudioDevice(device_, 0);
 }
+
+bool SdlAudioOutput::Lost() const { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
 void SdlAudioOutput::Callback(void* self, Uint8* stream, int length) {
   static_cast<SdlAudioOutput*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
-                                           length / static_cast<int>(kChannels * sizeof(std::int16_t)));
+                                           length / static_cast<int>(AudioOutput::kChannels * sizeof(std::int16_t)));
 }
 
-void SdlAudioOutput::StartDevice() { SDL_PauseAudioDevice(device_, 0); }
-
-bool SdlAudioOutput::DeviceLost() { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
-
-void SdlAudioOutput::CloseDevice() {
-  // Returns once the callback has run for the last time.
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  device_ = 0;
-}
-
-bool SdlAudioOutput::ReopenDevice() {
-  // The device's own rate may have changed with it: SDL converts to the rate the source
-  // renders at.
-  SDL_AudioSpec obtained{};
-  std::string problem;
-  snd_lib_error_set_handler(&backends::IgnoreAlsaError);
-  device_ = OpenDevice(0, obtained, problem);
-  snd_lib_error_set_handler(nullptr);
-  if (device_ == 0) return false;
-  StartDevice();
-  return true;
+void SdlAudioOutput::Fill(std::int16_t* samples, int frames) {
+  const auto began = std::chrono::steady_clock::now();
+  if (!prioritySet_) {
+    // Real-time scheduling, as the beat thread has, where the system grants it: a callback
+    // that waits behind other programs sounds its notes late.
+    sched_param param{};
+    param.sched_priority = os::kAudioRealTimePriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    prioritySet_ = true;
+  }
+  clock_.StartBuffer(Seconds(began), frames);
+  source_.PlaceMessages(clock_, nextFrame_);
+  source_.Read(nextFrame_, frames, samples);
+  nextFrame_ += frames;
+  source_.Forget(nextFrame_);
+  if (observer_) observer_(samples, frames, AudioOutput::kChannels, AudioOutput::kSampleRate, began);
 }
 
 }  // namespace synth

@@ -188,4 +188,11 @@ void Synthesizer::RenderBlock(float* interleaved) {
 
 bool Synthesizer::IsSilent() const { return fluid_synth_get_active_voice_count(synth_) == 0; }
 
+void Synthesizer::SilenceAll() {
+  fluid_synth_all_sounds_off(synth_, -1);
+  // FluidSynth ends the voices as it renders its next block, and counts them only then.
+  std::vector<float> block(2 * static_cast<std::size_t>(blockFrames_));
+  RenderBlock(block.data());
+}
+
 }  // namespace synth

@@ -30,6 +30,8 @@ class Synthesizer {
   void RenderBlock(float* interleaved);
   // No voice sounds, so every frame rendered now is exactly zero.
   bool IsSilent() const;
+  // Ends every voice at once; the channels keep their settings.
+  void SilenceAll();
 
  private:
   Synthesizer() = default;
