@@ -120,7 +120,7 @@ TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
   RunBeatUntil(clock->NowMs() + 600);
   const auto ons = NoteOns();
   ASSERT_GE(ons.size(), 3u);
-  EXPECT_EQ(ons[2].tick - ons[1].tick, 251u) << "the new tempo, after the pause";
+  EXPECT_EQ(ons[2].tick - ons[1].tick, 250u) << "the new tempo, after the pause";
 }
 
 // Taps of the T key, with the beat paused so that the clock is the test's alone.

@@ -100,29 +100,44 @@ class PendulixSoundTest : public ::testing::Test {
   std::vector<std::size_t> clicks;
 };
 
-// The beat loop sounds a beat 501 ms after the last at tempo 120: it wakes on the tick after
-// the 500th has passed.
 TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccentedAndNothingElse) {
   StartAndWait();
   std::this_thread::sleep_for(3s);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), 6u) << Intervals();
-  ExpectEvenIntervals(501);
+  ExpectEvenIntervals(500);
   const std::string pattern = Accents();
   for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(pattern[i], i % 4 == 0 ? 'A' : '-') << pattern;
   EXPECT_TRUE(SameNote(1, 2) && SameNote(1, 3)) << "the other beats differ";
   EXPECT_EQ(pendulix_tools::CountBursts(recording, clicks, kRate / 50), 0) << "a sound out of turn after a click";
 }
 
-TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileClicksEveryTwoThirdsOfASecond) {
+// Two thirds of a second exactly, not 666 ms: over half a minute the clicks keep the tempo
+// shown to within a twentieth of a millisecond a beat, however the machine wakes the program.
+TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileIsHeardAtExactlyNinetyBeatsAMinute) {
   app.WriteSettings("[PENDULIX]\nTempo=90\n");
   StartAndWait();
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(30s);
   Off();
   Listen();
-  ASSERT_GE(clicks.size(), 4u) << Intervals();
-  ExpectEvenIntervals(667);
+  ASSERT_GE(clicks.size(), 44u) << Intervals();
+  ExpectEvenIntervals(666.667);
+  // The slope of the clicks' least-squares line, from the second click on.
+  double indexMean = 0, onsetMean = 0;
+  const std::size_t count = clicks.size() - 1;
+  for (std::size_t i = 1; i < clicks.size(); ++i) {
+    indexMean += static_cast<double>(i);
+    onsetMean += recording.Seconds(clicks[i]) * 1000;
+  }
+  indexMean /= static_cast<double>(count);
+  onsetMean /= static_cast<double>(count);
+  double squares = 0, products = 0;
+  for (std::size_t i = 1; i < clicks.size(); ++i) {
+    squares += (static_cast<double>(i) - indexMean) * (static_cast<double>(i) - indexMean);
+    products += (static_cast<double>(i) - indexMean) * (recording.Seconds(clicks[i]) * 1000 - onsetMean);
+  }
+  EXPECT_NEAR(products / squares, 60000.0 / 90, 0.05) << Intervals();
 }
 
 TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
@@ -141,7 +156,7 @@ TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
   for (std::size_t i = 1; i < clicks.size(); ++i)
     if (MillisecondsApart(i - 1, i) > MillisecondsApart(gap - 1, gap)) gap = i;
   EXPECT_GT(MillisecondsApart(gap - 1, gap), 1300) << "no silence for the pause: " << Intervals();
-  ExpectEvenIntervals(501, gap);
+  ExpectEvenIntervals(500, gap);
   // The third beat of the bar follows the pause: the bar was not begun again.
   EXPECT_EQ(gap % 4, 2u) << Intervals();
   const std::string pattern = Accents();
@@ -178,7 +193,7 @@ TEST_F(PendulixSoundTest, TheClicksComeBackWithinSecondsAfterTheSoundServerResta
   // tells how soon after the restart it did.
   const double firstClickAfterRestartMs = recordedAfterRestartMs - recording.Seconds(recording.Frames() - clicks[0]) * 1000;
   EXPECT_LT(firstClickAfterRestartMs, 3000) << Intervals();
-  ExpectEvenIntervals(501);
+  ExpectEvenIntervals(500);
   EXPECT_NE(app.Process().Errors().find("sound output was lost"), std::string::npos) << app.Process().Errors();
   EXPECT_NE(app.Process().Errors().find("sound output is back"), std::string::npos) << app.Process().Errors();
 }
