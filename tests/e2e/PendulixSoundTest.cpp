@@ -199,3 +199,61 @@ TEST_F(PendulixSoundTest, TheClicksComeBackWithinSecondsAfterTheSoundServerResta
 }
 
 }  // namespace
+
+namespace {
+
+// Waits until the program has said `words` on stderr.
+bool WaitUntilSaid(const e2e::ChildProcess& process, const std::string& words, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (process.Errors().find(words) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// A sound server that is there but does not answer (stopped, or swapped out) holds up neither
+// the window nor the end, and once it answers again the beat is heard.
+TEST_F(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
+  server.Hang();
+  const auto started = std::chrono::steady_clock::now();
+  StartAndWait();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the window waited for the sound server";
+  ASSERT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat waits for the sound server";
+  // Answers again: the beat is heard within a few seconds (the output is looked for about
+  // once a second, each look given up after a few seconds without an answer).
+  server.Answer();
+  std::this_thread::sleep_for(6s);
+  // Hangs again, and the program ends: at once, its settings written.
+  server.Hang();
+  const auto ending = std::chrono::steady_clock::now();
+  app.Click(kOffX, kButtonY);
+  const auto status = app.Process().WaitForExit(kPatience);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, 2500ms) << "the end waited for the sound server";
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << app.Settings();
+  server.Answer();
+  Listen();
+  EXPECT_GE(clicks.size(), 2u) << "no beat heard once the server answered: " << app.Process().Errors();
+}
+
+// At a login the programs started with the desktop may come before its sound server.
+TEST_F(PendulixSoundTest, ASoundServerThatStartsAfterTheProgramIsHeardWithinSeconds) {
+  recorder.reset();
+  server.Stop();
+  StartAndWait();
+  ASSERT_TRUE(app.WaitUntilLit(Lamp::Green, 3s));
+  EXPECT_TRUE(WaitUntilSaid(app.Process(), "no audio output", 3s)) << app.Process().Errors();
+  ASSERT_TRUE(server.Start());
+  const auto serverUp = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitUntilSaid(app.Process(), "the sound output is there now", 5s)) << app.Process().Errors();
+  EXPECT_LT(std::chrono::steady_clock::now() - serverUp, 2500ms) << app.Process().Errors();
+  StartRecording();
+  std::this_thread::sleep_for(2s);
+  Off();
+  Listen();
+  EXPECT_GE(clicks.size(), 3u) << Intervals();
+  ExpectEvenIntervals(500);
+}
+
+}  // namespace

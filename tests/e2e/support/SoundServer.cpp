@@ -101,8 +101,17 @@ bool SoundServer::Start() {
 void SoundServer::Stop() {
   if (server_ <= 0) return;
   kill(server_, SIGTERM);
+  kill(server_, SIGCONT);  // a server that hangs takes its end only once it runs
   waitpid(server_, nullptr, 0);
   server_ = -1;
+}
+
+void SoundServer::Hang() {
+  if (server_ > 0) kill(server_, SIGSTOP);
+}
+
+void SoundServer::Answer() {
+  if (server_ > 0) kill(server_, SIGCONT);
 }
 
 }  // namespace e2e

@@ -32,6 +32,14 @@ class SoundServer {
   // Ends the server and starts it again at the same address, as when a desktop restarts its
   // audio service; recordings end with it.
   bool Restart();
+  // The server alone: started at its address (as at a login where programs start before it),
+  // and ended.
+  bool Start();
+  void Stop();
+  // Stops the server's process where it stands (SIGSTOP), as a server that hangs, and lets it
+  // go on again.
+  void Hang();
+  void Answer();
 
   // Records the sink's monitor, raw little-endian 16-bit stereo at 48 kHz, into `path` until
   // the process is ended. The sink keeps a long buffer while nobody listens closely: what
@@ -39,9 +47,6 @@ class SoundServer {
   std::unique_ptr<ChildProcess> Record(const std::string& path) const;
 
  private:
-  bool Start();
-  void Stop();
-
   TempFolder folder_;
   pid_t server_ = -1;
 };
