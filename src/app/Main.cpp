@@ -95,6 +95,7 @@ void TTickThread::Pass() {
     // keeps a bar at 1 beat or more.
     if (beats == 0) throw EDivByZero();
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
+    // Waits for the main thread: returns once it has served the message and drawn the lamps.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
@@ -107,6 +108,7 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOff(kChannel, FMinorTick, 0);
     }
+    // Waits for the main thread, as above.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
@@ -286,6 +288,7 @@ void TFMain::TogglePause() {
     FTickThread->Resume();
   } else {
     DrawKey(*this, kPause, true);
+    // Waits for the beat thread to stand at its next sleep, serving its lamp messages meanwhile.
     FTickThread->Suspend();
   }
   FPaused = !FPaused;

@@ -1,6 +1,5 @@
-// What pendulix says of itself on its command line: its usage, where its settings file lives,
-// what the file holds, and its version. Described as the program loads, so it is linked into
-// the executable itself.
+#include "Usage.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,7 +7,6 @@
 #include "SettingsPath.h"
 #include "os/MidiPorts.h"
 #include "os/ProfileStore.h"
-#include "vcl/CommandLine.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -68,6 +66,6 @@ int ListPorts() {
   return 0;
 }
 
-const bool described = (DescribeProgram({PENDULIX_VERSION, &Usage, {{"--list-ports", &ListPorts}}}), true);
-
 }  // namespace
+
+TProgramDescription PendulixDescription() { return {PENDULIX_VERSION, &Usage, {{"--list-ports", &ListPorts}}}; }

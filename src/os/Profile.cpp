@@ -9,7 +9,7 @@
 
 #include "AtomicFile.h"
 #include "FileIo.h"
-#include "ProfileLock.h"
+#include "ProfileWriteBatchLocks.h"
 #include "ProfileStoreFiles.h"
 #include "TemporaryFiles.h"
 

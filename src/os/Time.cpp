@@ -4,7 +4,8 @@
 
 #include <chrono>
 
-#include "os/Threads.h"
+#include "ThreadSleep.h"
+#include "os/Clock.h"
 
 namespace os {
 namespace {
@@ -38,6 +39,7 @@ class SystemClock final : public Clock {
 
 SystemClock systemClock;
 Clock* currentClock = &systemClock;
+thread_local ThreadSleep threadSleep = nullptr;
 
 }  // namespace
 
@@ -45,12 +47,17 @@ Clock& CurrentClock() { return *currentClock; }
 
 void UseClock(Clock* clock) { currentClock = clock ? clock : &systemClock; }
 
+void SetThreadSleep(ThreadSleep sleep) { threadSleep = sleep; }
+
 }  // namespace os
 
 DWORD GetTickCount() { return static_cast<DWORD>(os::CurrentClock().NowMs()); }
 
 void Sleep(DWORD milliseconds) {
-  if (os::Thread::SleepAtSafePoint(milliseconds)) return;
+  if (os::threadSleep) {
+    os::threadSleep(milliseconds);
+    return;
+  }
   std::mutex mutex;
   std::condition_variable never;
   std::unique_lock lock(mutex);

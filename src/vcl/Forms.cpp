@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "os/Identity.h"
-#include "os/Profile.h"
+#include "os/ProfileWriteBatch.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
 #include "vcl/CommandLine.h"
@@ -255,7 +255,6 @@ void TApplication::ShowException(const std::exception& E) {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
-  if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
   if (os::TerminationRequested()) {
     // Nobody is there to answer: the program is ending. The message goes where a log would.
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());

@@ -1,12 +1,14 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,10 +65,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0 && !status_) EndProcess(pid_, SIGKILL, std::chrono::seconds(10), "a program the test started");
 }
 
 void ChildProcess::Signal(int signal) const {
@@ -123,7 +122,7 @@ long ChildProcess::CpuMilliseconds() const {
 }
 
 std::string RunTool(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                    int* status) {
+                    int* status, std::chrono::milliseconds timeout) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
   const pid_t pid = fork();
@@ -136,14 +135,46 @@ std::string RunTool(const std::vector<std::string>& argv, const std::map<std::st
     ExecWith(argv, environment);
   }
   close(pipeEnds[1]);
+  const auto end = std::chrono::steady_clock::now() + timeout;
   std::string output;
   char buffer[65536];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+  bool timedOut = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd readable{pipeEnds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      timedOut = true;
+      break;
+    }
+    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
   close(pipeEnds[0]);
+  if (timedOut) {
+    std::fprintf(stderr, "gave up after %lld s waiting for %s to end\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()), argv[0].c_str());
+    kill(pid, SIGKILL);
+  }
   int waitStatus = 0;
   waitpid(pid, &waitStatus, 0);
-  if (status) *status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  if (status) *status = !timedOut && WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   return output;
+}
+
+void EndProcess(pid_t pid, int signal, std::chrono::milliseconds patience, const std::string& what) {
+  kill(pid, signal);
+  const auto end = std::chrono::steady_clock::now() + patience;
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      std::fprintf(stderr, "gave up after %lld s waiting for %s to end; killed it\n",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(patience).count()), what.c_str());
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace e2e

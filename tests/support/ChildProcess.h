@@ -56,8 +56,13 @@ class ChildProcess {
   std::string errorPath_;
 };
 
-// Runs a tool to its end and returns its standard output; `status` gets its exit code.
+// Runs a tool to its end and returns its standard output; `status` gets its exit code. A tool
+// still running after `timeout` is killed, said on stderr, and gives the status -1.
 std::string RunTool(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                    int* status = nullptr);
+                    int* status = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Sends `signal` to the process and waits for its end; one still there after `patience` is
+// killed, said on stderr with `what` it is, and waited for.
+void EndProcess(pid_t pid, int signal, std::chrono::milliseconds patience, const std::string& what);
 
 }  // namespace e2e

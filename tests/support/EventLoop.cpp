@@ -1,8 +1,9 @@
-#include "backends/headless/EventLoop.h"
+#include "support/EventLoop.h"
 
-#include "backends/headless/VirtualClock.h"
-#include "os/ScreenBackend.h"
+#include "support/ServingWait.h"
+#include "os/Clock.h"
 #include "os/Windows.h"
+#include "os/testing/Timers.h"
 
 namespace headless {
 
@@ -30,6 +31,11 @@ void RunFor(std::uint64_t milliseconds) {
   }
   clock.Set(end);
   RunUntilIdle();
+}
+
+void WaitUntilHeld(const VirtualClock& clock, std::chrono::milliseconds timeout) {
+  pendulix_tests::WaitServing([&clock] { return clock.Holding(); }, timeout,
+                              "a thread to reach the moment the virtual clock holds it at");
 }
 
 }  // namespace headless

@@ -1,7 +1,10 @@
 // Runs the calling thread's message loop in tests, over virtual time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+#include "backends/headless/VirtualClock.h"
 
 namespace headless {
 
@@ -13,5 +16,9 @@ void RunUntilIdle();
 // headless::VirtualClock must be in use), stepping from one due timer to the next and running
 // the loop until idle at each step, so that every timer fires at its exact tick.
 void RunFor(std::uint64_t milliseconds);
+
+// Serves the calling thread's sent messages until a thread stands held by the clock
+// (VirtualClock::HoldAt); fails the test, saying so, when none is within `timeout` of real time.
+void WaitUntilHeld(const VirtualClock& clock, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace headless

@@ -100,8 +100,7 @@ bool SoundServer::Start() {
 
 void SoundServer::Stop() {
   if (server_ <= 0) return;
-  kill(server_, SIGTERM);
-  waitpid(server_, nullptr, 0);
+  EndProcess(server_, SIGTERM, std::chrono::seconds(10), "the sound server");
   server_ = -1;
 }
 

@@ -3,11 +3,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -41,24 +43,26 @@ XvfbDesktop::XvfbDesktop() {
   }
   close(ready[1]);
   std::string number;
-  char c;
-  while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  char c = 0;
+  pollfd readable{ready[0], POLLIN, 0};
+  constexpr int kStartPatienceMs = 30'000;
+  while (poll(&readable, 1, kStartPatienceMs) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
   close(ready[0]);
-  if (!number.empty()) display_ = ":" + number;
+  if (!number.empty() && c == '\n') {
+    display_ = ":" + number;
+  } else {
+    std::fprintf(stderr, "gave up after %d s waiting for Xvfb to say its display\n", kStartPatienceMs / 1000);
+  }
 }
 
 XvfbDesktop::~XvfbDesktop() {
-  if (windowManager_ > 0) {
-    kill(windowManager_, SIGTERM);
-    waitpid(windowManager_, nullptr, 0);
-  }
+  if (windowManager_ > 0) EndProcess(windowManager_, SIGTERM, std::chrono::seconds(10), "openbox");
   StopServer();
 }
 
 void XvfbDesktop::StopServer() {
   if (server_ <= 0) return;
-  kill(server_, SIGTERM);
-  waitpid(server_, nullptr, 0);
+  EndProcess(server_, SIGTERM, std::chrono::seconds(10), "Xvfb");
   server_ = -1;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/InjectedInput.h"
 #include "support/TestForm.h"
 #include "vcl/Controls.h"
 

@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "backends/sdl/DisplayLoss.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
+#include "os/ScreenInput.h"
 
 namespace sdl_backend {
 namespace {
@@ -103,7 +104,7 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   if (translator_.LeftHeld()) timeout = timeout < 0 ? kHeldButtonWaitMs : std::min(timeout, kHeldButtonWaitMs);
   if (!NextEvent(event, timeout)) return;
   translator_.KeepPointerGrab(event);
-  // One piece of input at a time: the window manager sends mouse input to a window by the
+  // One piece of input at a time: the window table sends mouse input to a window by the
   // windows' places and the capture as they stand when the input comes in, so the loop must
   // have handled the input before (which may have moved a window or taken the capture).
   while (!Translate(event)) {

@@ -1,4 +1,4 @@
-#include "backends/sdl/WindowTable.h"
+#include "backends/sdl/ShownWindows.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,11 +6,10 @@
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
 #include "backends/sdl/WindowSystemPlace.h"
-#include "os/Icon.h"
-#include "os/Identity.h"
-#include "os/Resources.h"
+#include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
-#include "os/Zoom.h"
+#include "os/ScreenInput.h"
+#include "os/WindowZoom.h"
 
 namespace sdl_backend {
 namespace {
@@ -21,9 +20,7 @@ int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
 
 void SetApplicationIcon(SDL_Window* window) {
-  const auto file = os::FindResource(os::ApplicationIcon(), os::ResourceType::GroupIcon);
-  if (!file) return;
-  auto icon = os::DecodeIcon(*file, kIconSize);
+  auto icon = os::ApplicationIconImage(kIconSize);
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), icon->width, icon->height, 32,
                                                             icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -34,7 +31,7 @@ void SetApplicationIcon(SDL_Window* window) {
 
 }  // namespace
 
-void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture) {
+void ShownWindows::Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture) {
   Shown& shown = windows_[window.value];
   const bool showable = visible && Width(bounds) > 0 && Height(bounds) > 0;
   if (!showable) {
@@ -71,7 +68,7 @@ void WindowTable::Present(HWND window, const RECT& bounds, bool visible, const o
   }
 }
 
-void WindowTable::Create(Shown& shown, const RECT& bounds) {
+void ShownWindows::Create(Shown& shown, const RECT& bounds) {
   shown.sdl = SDL_CreateWindow(shown.title.c_str(), bounds.left, bounds.top, Width(bounds) * shown.zoom,
                                Height(bounds) * shown.zoom, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!shown.sdl) return;
@@ -79,7 +76,7 @@ void WindowTable::Create(Shown& shown, const RECT& bounds) {
   SetApplicationIcon(shown.sdl);
 }
 
-void WindowTable::Place(Shown& shown, const RECT& bounds) {
+void ShownWindows::Place(Shown& shown, const RECT& bounds) {
   if (Width(bounds) != Width(shown.bounds) || Height(bounds) != Height(shown.bounds))
     SDL_SetWindowSize(shown.sdl, Width(bounds) * shown.zoom, Height(bounds) * shown.zoom);
   if (bounds.left != shown.bounds.left || bounds.top != shown.bounds.top)
@@ -87,11 +84,11 @@ void WindowTable::Place(Shown& shown, const RECT& bounds) {
   shown.bounds = bounds;
 }
 
-void WindowTable::CopyToScreen(Shown& shown) {
+void ShownWindows::CopyToScreen(Shown& shown) {
   CopyToScreen(shown, SDL_Rect{0, 0, shown.picture.width, shown.picture.height});
 }
 
-void WindowTable::CopyToScreen(Shown& shown, const SDL_Rect& area) {
+void ShownWindows::CopyToScreen(Shown& shown, const SDL_Rect& area) {
   SDL_Surface* surface = SDL_GetWindowSurface(shown.sdl);
   if (!surface || shown.picture.pixels.empty()) return;
   const int zoom = shown.zoom;
@@ -119,7 +116,7 @@ void WindowTable::CopyToScreen(Shown& shown, const SDL_Rect& area) {
   SDL_UpdateWindowSurfaceRects(shown.sdl, &onScreen, 1);
 }
 
-std::optional<SDL_Rect> WindowTable::ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after) {
+std::optional<SDL_Rect> ShownWindows::ChangedArea(const os::Framebuffer& before, const os::Framebuffer& after) {
   if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size())
     return SDL_Rect{0, 0, after.width, after.height};
   int left = after.width, top = after.height, right = -1, bottom = -1;
@@ -139,20 +136,20 @@ std::optional<SDL_Rect> WindowTable::ChangedArea(const os::Framebuffer& before, 
   return SDL_Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-void WindowTable::Forget(HWND window) {
+void ShownWindows::Forget(HWND window) {
   auto it = windows_.find(window.value);
   if (it == windows_.end()) return;
   if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
   windows_.erase(it);
 }
 
-void WindowTable::SetTitle(HWND window, const std::string& title) {
+void ShownWindows::SetTitle(HWND window, const std::string& title) {
   Shown& shown = windows_[window.value];
   shown.title = title;
   if (shown.sdl) SDL_SetWindowTitle(shown.sdl, title.c_str());
 }
 
-void WindowTable::Raise(HWND window) {
+void ShownWindows::Raise(HWND window) {
   auto it = windows_.find(window.value);
   if (it == windows_.end() || !it->second.sdl || !it->second.mapped) return;
   SDL_RaiseWindow(it->second.sdl);
@@ -160,12 +157,12 @@ void WindowTable::Raise(HWND window) {
   SDL_SetWindowInputFocus(it->second.sdl);
 }
 
-void WindowTable::Refresh(Uint32 sdlWindowId) {
+void ShownWindows::Refresh(Uint32 sdlWindowId) {
   for (auto& [handle, shown] : windows_)
     if (shown.sdl && shown.mapped && SDL_GetWindowID(shown.sdl) == sdlWindowId) CopyToScreen(shown);
 }
 
-void WindowTable::Moved(Uint32 sdlWindowId, int x, int y) {
+void ShownWindows::Moved(Uint32 sdlWindowId, int x, int y) {
   for (auto& [handle, shown] : windows_) {
     if (!shown.sdl || SDL_GetWindowID(shown.sdl) != sdlWindowId) continue;
     const POINT now = WindowPlaceNow(shown.sdl).value_or(POINT{x, y});
@@ -176,26 +173,26 @@ void WindowTable::Moved(Uint32 sdlWindowId, int x, int y) {
   }
 }
 
-SDL_Window* WindowTable::AnyWindow() const {
+SDL_Window* ShownWindows::AnyWindow() const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl) return shown.sdl;
   return nullptr;
 }
 
-std::optional<HWND> WindowTable::WindowFor(Uint32 sdlWindowId) const {
+std::optional<HWND> ShownWindows::WindowFor(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return HWND{handle};
   return std::nullopt;
 }
 
-int WindowTable::Zoom() {
+int ShownWindows::Zoom() {
   const std::optional<int> chosen = os::WindowZoom();
   if (chosen && *chosen > 0) return *chosen;
   if (!desktopZoom_) desktopZoom_ = ZoomForDesktop(DesktopScaleHintsNow());
   return *desktopZoom_;
 }
 
-void WindowTable::Rezoom() {
+void ShownWindows::Rezoom() {
   const int zoom = Zoom();
   for (auto& [handle, shown] : windows_) {
     if (!shown.sdl || shown.zoom == zoom) continue;
@@ -206,7 +203,7 @@ void WindowTable::Rezoom() {
   }
 }
 
-std::optional<ZoomedPlace> WindowTable::PlaceOf(Uint32 sdlWindowId) const {
+std::optional<ZoomedPlace> ShownWindows::PlaceOf(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId)
       return ZoomedPlace{POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};

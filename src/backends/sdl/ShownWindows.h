@@ -12,12 +12,11 @@
 #include <string>
 
 #include "backends/sdl/PointerZoom.h"
-#include "os/Surface.h"
-#include "os/Types.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 
-class WindowTable {
+class ShownWindows {
  public:
   void Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture);
   void Forget(HWND window);

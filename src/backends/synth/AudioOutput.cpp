@@ -10,7 +10,7 @@
 
 #include "backends/synth/PulseAudioOutput.h"
 #include "backends/synth/SdlAudioOutput.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/RealTimePriorities.h"
 
 namespace synth {

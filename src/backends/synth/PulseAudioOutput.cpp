@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 
 namespace synth {
 namespace {

@@ -1,12 +1,12 @@
 // Raw input from the screen backend, turned into messages: mouse events go to the window that
 // holds the capture or to the window under the pointer, keys and characters to the window
 // with the keyboard focus.
-#include "os/ScreenBackend.h"
+#include "os/ScreenInput.h"
 #include "os/Utf8.h"
 #include "os/Windows.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace {
 

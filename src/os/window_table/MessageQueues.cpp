@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "os/ScreenBackend.h"
+#include "os/Clock.h"
 #include "os/Time.h"
 #include "os/Waiting.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-namespace os::detail {
+namespace os::window_table {
 namespace {
 
 // Answers 0 to every sender still waiting when the thread that owns the queue ends.
@@ -153,9 +154,9 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const Ke
   WakeQueue(*target);
 }
 
-}  // namespace os::detail
+}  // namespace os::window_table
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace os {
 
@@ -178,12 +179,6 @@ void WakeWaitingThreads() {
       if (auto queue = weak.lock()) all.push_back(std::move(queue));
   }
   for (auto& queue : all) Notify(*queue);
-}
-
-std::optional<std::uint64_t> NextTimerDue() {
-  ThreadQueue& queue = CurrentQueue();
-  std::lock_guard lock(queue.mutex);
-  return NextTimerDueLocked(queue);
 }
 
 }  // namespace os

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "os/Windows.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace {
 
@@ -30,7 +30,7 @@ void CollectChildrenLocked(HWND parent, const RECT& area, std::vector<PaintTarge
 
 }  // namespace
 
-namespace os::detail {
+namespace os::window_table {
 
 bool TakePaint(ThreadQueue& queue, MSG* out, HWND window) {
   auto first = queue.paint.end();
@@ -45,7 +45,7 @@ bool TakePaint(ThreadQueue& queue, MSG* out, HWND window) {
   return true;
 }
 
-}  // namespace os::detail
+}  // namespace os::window_table
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   std::vector<PaintTarget> targets;

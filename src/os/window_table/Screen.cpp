@@ -1,5 +1,5 @@
 // The window system's start and its requests to end: a close request for one window, a request
-// to quit for the main windows, and the termination signals; and message boxes answered unseen.
+// to quit for the main windows, and the termination signals.
 #include "os/Screen.h"
 
 #include <pthread.h>
@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "os/ScreenBackend.h"
+#include "os/ScreenInput.h"
 #include "os/Windows.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace {
 
@@ -82,10 +83,6 @@ void ForwardTerminationSignals() {
 bool TerminationRequested() { return terminationRequests.load() > 0; }
 
 int TerminationExitStatus() { return terminationExitStatus.load(); }
-
-std::optional<int> AutomaticMessageBoxAnswer(const std::string& text, const std::string& caption) {
-  return screen_backend::AnswerMessageBox(text, caption);
-}
 
 }  // namespace os
 

@@ -2,18 +2,19 @@
 // due timer when nothing else is queued.
 #include <algorithm>
 
+#include "os/Clock.h"
 #include "os/Time.h"
 #include "os/Windows.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace {
 // Shorter periods are raised to this, so that a timer cannot keep the loop spinning.
 constexpr UINT kShortestPeriodMs = 10;
 }  // namespace
 
-namespace os::detail {
+namespace os::window_table {
 
 bool TakeTimer(ThreadQueue& queue, MSG* out, HWND window, bool remove) {
   const std::uint64_t now = os::CurrentClock().NowMs();
@@ -41,7 +42,7 @@ void ForgetWindowInQueue(ThreadQueue& queue, HWND window) {
   queue.paint.erase(window.value);
 }
 
-}  // namespace os::detail
+}  // namespace os::window_table
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
   if (id == 0) return 0;

@@ -1,5 +1,6 @@
-// Inside the window manager: the window table, the per-thread queues and what the files of
-// the window manager share. Not for use outside src/os.
+// Inside the window table: the table of windows, the per-thread queues and what the files of
+// the window table share (windows, message queues, painting, timers, input, the screen's start
+// and end). Not for use outside src/os/window_table.
 //
 // Two kinds of lock: the registry mutex guards the window table, the focus, the capture and
 // the input state; each queue's mutex guards that queue. No code holds both at once.
@@ -20,7 +21,7 @@
 #include "os/Surface.h"
 #include "os/Windows.h"
 
-namespace os::detail {
+namespace os::window_table {
 
 struct ThreadQueue;
 
@@ -153,4 +154,4 @@ void PresentChangedWindows(ThreadQueue& queue);
 // Posts an input message to the window's queue with the key states of its moment.
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyStates& keys);
 
-}  // namespace os::detail
+}  // namespace os::window_table

@@ -4,9 +4,9 @@
 
 #include "os/ScreenBackend.h"
 #include "os/Windows.h"
-#include "WindowSystem.h"
+#include "WindowTable.h"
 
-namespace os::detail {
+namespace os::window_table {
 
 Registry& TheRegistry() {
   // Never destroyed: threads may still post while the program ends.
@@ -105,9 +105,9 @@ void PresentChangedWindows(ThreadQueue& queue) {
   }
 }
 
-}  // namespace os::detail
+}  // namespace os::window_table
 
-using namespace os::detail;
+using namespace os::window_table;
 
 namespace {
 

@@ -20,6 +20,7 @@
 //
 // Writers of one file take turns through a lock file beside it, "<file>.lock", which is gone
 // again once they are done; temporary files that a killed writer left are cleared by the next.
+// Several writes can hold the lock as one (os/ProfileWriteBatch.h).
 #pragma once
 
 #include "os/Types.h"
@@ -38,21 +39,3 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 // Removing keys or sections (a null key or value) is not offered and gives FALSE.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
-
-namespace os {
-
-// The profile writes that this thread makes while a batch lives go in as one for other
-// processes: each file stays locked from its first write to the end of the batch, so two
-// programs that write the same keys at once leave one program's set whole, not a mix of both.
-// A writer waits a few seconds at most for another's batch, then writes without the lock.
-// Batches nest; the outermost one lets go.
-class ProfileWriteBatch {
- public:
-  ProfileWriteBatch();
-  ~ProfileWriteBatch();
-
-  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
-  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
-};
-
-}  // namespace os
