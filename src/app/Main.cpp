@@ -227,7 +227,11 @@ void TFMain::DrawLamps() {
 
 void TFMain::WMLampUpdate(TMessage&) { DrawLamps(); }
 
-void TFMain::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  // The press being followed goes on until its own button is let go; a press of that button
+  // itself starts afresh, as after a release that never came.
+  if (FMouseHeld && Button != FPressButton) return;
+  FPressButton = Button;
   if (const TSkinKey* key = KeyAt(X, Y)) {
     DrawKey(*this, *key, true);
     FPressTarget = key->target;
@@ -255,7 +259,8 @@ void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   this->*key.shownDown = on;
 }
 
-void TFMain::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  if (FMouseHeld && Button != FPressButton) return;
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:

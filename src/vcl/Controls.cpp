@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "os/Surface.h"
@@ -11,6 +12,16 @@ namespace {
 // The control that holds the mouse capture, a windowless one included; its window (or its
 // parent's) holds the system's capture.
 TControl* captureControl = nullptr;
+// The button whose press took the capture: it holds it until that button's release.
+std::optional<TMouseButton> captureButton;
+
+UINT ButtonUpMessage(TMouseButton button) {
+  switch (button) {
+    case mbRight: return WM_RBUTTONUP;
+    case mbMiddle: return WM_MBUTTONUP;
+    default: return WM_LBUTTONUP;
+  }
+}
 
 TShiftState MouseShiftState(WPARAM flags) {
   TShiftState shift = KeyboardShiftState();
@@ -118,6 +129,7 @@ bool TControl::MouseCapture() const { return captureControl == this; }
 
 void TControl::SetMouseCapture(bool Value) {
   if (Value == MouseCapture()) return;
+  captureButton.reset();
   if (Value) {
     const HWND window = WindowOf(this);
     captureControl = this;
@@ -156,15 +168,17 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool down) 
   const int y = GET_Y_LPARAM(Message.LParam);
   const TShiftState shift = MouseShiftState(Message.WParam);
   if (down) {
-    if (Button == mbLeft) {
-      if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
-      if (ControlStyle.Contains(csClickEvents)) ControlState.Include(csClicked);
+    // A press of any button holds the mouse until that button's release, wherever it happens.
+    if (ControlStyle.Contains(csCaptureMouse) && !MouseCapture()) {
+      SetMouseCapture(true);
+      captureButton = Button;
     }
+    if (Button == mbLeft && ControlStyle.Contains(csClickEvents)) ControlState.Include(csClicked);
     MouseDown(Button, shift, x, y);
     return;
   }
+  if (MouseCapture() && (captureButton ? *captureButton == Button : Button == mbLeft)) SetMouseCapture(false);
   if (Button == mbLeft) {
-    if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (ControlState.Contains(csClicked)) {
       ControlState.Exclude(csClicked);
       const RECT client = ClientRect().ToRECT();
@@ -179,12 +193,17 @@ void TControl::WMMouseMove(TMessage& Message) {
   MouseMove(MouseShiftState(Message.WParam), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
 }
 
-// The capture was taken away: a held left button is let go, at (-1, -1).
+// The capture was taken away: the button whose press took it is let go, at (-1, -1).
 void TControl::WMCancelMode(TMessage& Message) {
   DefaultHandler(Message);
   if (!MouseCapture()) return;
+  const std::optional<TMouseButton> pressed = captureButton;
   SetMouseCapture(false);
-  if (ControlState.Contains(csLButtonDown)) Perform(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+  if (pressed) {
+    Perform(ButtonUpMessage(*pressed), 0, MAKELPARAM(-1, -1));
+  } else if (ControlState.Contains(csLButtonDown)) {
+    Perform(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+  }
 }
 
 void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }

@@ -70,6 +70,25 @@ TEST_F(ControlsTest, AWindowlessControlHoldsTheMouseFromPressToRelease) {
   EXPECT_EQ(GetCapture(), HWND{});
 }
 
+// A press of the right button holds the mouse too, until that button's release: the left
+// button's release on the way does not let it go.
+TEST_F(ControlsTest, AnyButtonHoldsTheMouseUntilItsOwnRelease) {
+  using os::input::MouseButton;
+  headless::MouseDown(form->Handle(), 25, 15, MouseButton::Right);
+  Run();
+  headless::MouseMove(form->Handle(), 150, 70);
+  headless::MouseDown(form->Handle(), 150, 70);
+  headless::MouseUp(form->Handle(), 150, 70);
+  Run();
+  EXPECT_TRUE(probe->MouseCapture());
+  headless::MouseUp(form->Handle(), 160, 80, MouseButton::Right);
+  Run();
+  EXPECT_EQ(probe->events, (std::vector<std::string>{"down 5,5", "move 130,60", "down 130,60", "up 130,60",
+                                                      "up 140,70"}));
+  EXPECT_FALSE(probe->MouseCapture());
+  EXPECT_EQ(GetCapture(), HWND{});
+}
+
 TEST_F(ControlsTest, ACancelledCaptureArrivesAsAReleaseOutside) {
   Down(25, 15);
   os::input::CancelMode();
