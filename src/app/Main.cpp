@@ -320,13 +320,15 @@ void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState) {
   SBBeats->SelectAll();
 }
 
-void TFMain::SBTempoKeyPress(TObject*, AnsiChar& Key) {
+void TFMain::SBTempoKeyPress(TObject* Sender, AnsiChar& Key) {
   if (Key == ' ') {
     Key = 0;
     TogglePause();
   } else if (Key == 't' || Key == 'T') {
     Key = 0;
-    TapTempo();
+    // A held key repeats; only its press is a tap.
+    const auto* box = dynamic_cast<TWinControl*>(Sender);
+    if (!box || !(HIWORD(box->KeyData()) & KF_REPEAT)) TapTempo();
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }

@@ -37,6 +37,19 @@ HWND WindowOf(TControl* control) {
   return control->Parent() ? control->Parent()->Handle() : HWND{};
 }
 
+// A key message's data, where the control's key handlers can ask for it while they run.
+class KeyMessageInHand {
+ public:
+  KeyMessageInHand(LPARAM& slot, LPARAM keyData) : slot_(slot), before_(std::exchange(slot, keyData)) {}
+  ~KeyMessageInHand() { slot_ = before_; }
+  KeyMessageInHand(const KeyMessageInHand&) = delete;
+  KeyMessageInHand& operator=(const KeyMessageInHand&) = delete;
+
+ private:
+  LPARAM& slot_;
+  LPARAM before_;
+};
+
 }  // namespace
 
 TShiftState KeyboardShiftState() {
@@ -465,6 +478,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       break;
     case WM_KEYDOWN:
     case WM_KEYUP: {
+      const KeyMessageInHand inHand(keyData_, Message.LParam);
       Word key = static_cast<Word>(Message.WParam);
       if (Message.Msg == WM_KEYDOWN && key == VK_TAB && TakenAsDialogKey(key)) {
         tabTaken_ = true;
@@ -477,6 +491,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       break;
     }
     case WM_CHAR: {
+      const KeyMessageInHand inHand(keyData_, Message.LParam);
       const WPARAM character = Message.WParam;
       if (character == '\t' && std::exchange(tabTaken_, false)) return;
       AnsiChar key = character < 256 ? static_cast<AnsiChar>(character) : AnsiChar{'?'};

@@ -112,6 +112,26 @@ TEST_F(ControlsTest, ClicksOnADisabledOrHiddenWindowlessControlGoToItsParent) {
   EXPECT_EQ(formPresses, (std::vector<std::pair<int, int>>{{25, 15}, {26, 15}}));
 }
 
+// A key held down repeats: its key-downs and the characters it types after the first carry the
+// window system's repeat flag, which the handlers find in KeyData.
+TEST_F(ControlsTest, TheKeyHandlersSeeWhetherAKeyRepeats) {
+  keys->SetFocus();
+  std::vector<bool> downs, presses;
+  keys->OnKeyDown = [&](TObject*, Word&, TShiftState) { downs.push_back(HIWORD(keys->KeyData()) & KF_REPEAT); };
+  keys->OnKeyPress = [&](TObject*, AnsiChar&) { presses.push_back(HIWORD(keys->KeyData()) & KF_REPEAT); };
+  for (int press = 0; press < 2; ++press) {
+    os::input::KeyDown('T');
+    os::input::Text("t");
+    os::input::KeyDown('T');
+    os::input::Text("t");
+    os::input::KeyUp('T');
+  }
+  Run();
+  EXPECT_EQ(downs, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(presses, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(keys->KeyData(), 0) << "outside a key message";
+}
+
 TEST_F(ControlsTest, KeyEventsTakeTheKeyByReference) {
   keys->SetFocus();
   keys->OnKeyDown = [](TObject*, Word& key, TShiftState shift) {
