@@ -229,7 +229,11 @@ void TFMain::DrawLamps() {
 
 void TFMain::WMLampUpdate(TMessage&) { DrawLamps(); }
 
-void TFMain::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  // The press being followed goes on until its own button is let go; a press of that button
+  // itself starts afresh, as after a release that never came.
+  if (FMouseHeld && Button != FPressButton) return;
+  FPressButton = Button;
   if (const TSkinKey* key = KeyAt(X, Y)) {
     DrawKey(*this, *key, true);
     FPressTarget = key->target;
@@ -257,7 +261,8 @@ void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   this->*key.shownDown = on;
 }
 
-void TFMain::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  if (FMouseHeld && Button != FPressButton) return;
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:
@@ -318,13 +323,15 @@ void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState) {
   SBBeats->SelectAll();
 }
 
-void TFMain::SBTempoKeyPress(TObject*, AnsiChar& Key) {
+void TFMain::SBTempoKeyPress(TObject* Sender, AnsiChar& Key) {
   if (Key == ' ') {
     Key = 0;
     TogglePause();
   } else if (Key == 't' || Key == 'T') {
     Key = 0;
-    TapTempo();
+    // A held key repeats; only its press is a tap.
+    const auto* box = dynamic_cast<TWinControl*>(Sender);
+    if (!box || !(HIWORD(box->KeyData()) & KF_REPEAT)) TapTempo();
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }

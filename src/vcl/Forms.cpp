@@ -221,9 +221,13 @@ void TApplication::FormCreated(TCustomForm* form) {
 
 void TApplication::Run() {
   if (!mainForm_) return;
-  mainForm_->Show();
-  MSG message;
-  while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  // A request to end that came while the program started (a message box of the start-up took
+  // it as its answer, and the form, not yet the main one, only hid) ends it now, in order.
+  if (!os::TerminationRequested()) {
+    mainForm_->Show();
+    MSG message;
+    while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  }
   terminated_ = true;
 
   // The windows leave the screen at once; the main form then goes, hiding itself first.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backends/sdl/BorderlessHint.h"
 #include "backends/sdl/DisplayLoss.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
@@ -81,6 +82,7 @@ std::string Display::Start() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return NoDisplayFound();
   }
+  if (driver && std::string_view(driver) == "x11") MakeBorderlessHintKnown();
   wakeEvent_ = SDL_RegisterEvents(1);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();

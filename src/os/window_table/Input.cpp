@@ -125,17 +125,22 @@ void MouseButtonUp(MouseButton button, int screenX, int screenY) {
 void KeyDown(WORD virtualKey) {
   HWND focus;
   KeyStates keys;
+  LPARAM keyData;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
+    // A key that is down already repeats: the window system's auto-repeat.
+    const bool repeated = registry.keysNow[virtualKey & 0xFF];
+    keyData = MAKELPARAM(1, repeated ? KF_REPEAT : 0);
     registry.keysNow[virtualKey & 0xFF] = true;
+    registry.typingKeyData = keyData;
     focus = registry.focus;
     keys = registry.keysNow;
   }
   if (!focus) return;
-  PostInput(focus, WM_KEYDOWN, virtualKey, 1, keys);
+  PostInput(focus, WM_KEYDOWN, virtualKey, keyData, keys);
   if (const char32_t character = ControlCharacter(virtualKey, keys[VK_CONTROL]))
-    PostInput(focus, WM_CHAR, character, 1, keys);
+    PostInput(focus, WM_CHAR, character, keyData, keys);
 }
 
 void KeyUp(WORD virtualKey) {
@@ -145,6 +150,7 @@ void KeyUp(WORD virtualKey) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     registry.keysNow[virtualKey & 0xFF] = false;
+    registry.typingKeyData = 1;
     focus = registry.focus;
     keys = registry.keysNow;
   }
@@ -154,14 +160,16 @@ void KeyUp(WORD virtualKey) {
 void Text(std::string_view utf8) {
   HWND focus;
   KeyStates keys;
+  LPARAM keyData;
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     focus = registry.focus;
     keys = registry.keysNow;
+    keyData = registry.typingKeyData;
   }
   if (!focus) return;
-  for (char32_t character : DecodeUtf8(utf8)) PostInput(focus, WM_CHAR, character, 1, keys);
+  for (char32_t character : DecodeUtf8(utf8)) PostInput(focus, WM_CHAR, character, keyData, keys);
 }
 
 void WindowMoved(HWND window, int screenX, int screenY) {

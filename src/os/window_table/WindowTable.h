@@ -111,6 +111,8 @@ struct Registry {
   HWND focus;
   HWND capture;
   KeyStates keysNow;  // as the backend last reported them
+  // The key data of the last key-down while its key is held, for the characters it types.
+  LPARAM typingKeyData = 1;
 };
 
 Registry& TheRegistry();

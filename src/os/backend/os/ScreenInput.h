@@ -22,7 +22,9 @@ void MouseButtonUp(MouseButton button, int screenX, int screenY);
 
 // Called by the backend; keys go to the window with the keyboard focus. A key-down of
 // Backspace, Tab, Enter or Escape, and of a letter while Ctrl is held, is followed by the
-// control character it types (Ctrl+C gives 3, Ctrl+V 22, Ctrl+X 24).
+// control character it types (Ctrl+C gives 3, Ctrl+V 22, Ctrl+X 24). A key-down of a key that
+// is down already is its auto-repeat: its messages, and the characters typed until the key
+// goes up, carry KF_REPEAT.
 void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 // Typed characters (UTF-8), one WM_CHAR each.

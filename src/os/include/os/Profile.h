@@ -10,12 +10,15 @@
 // Every write replaces the whole file at once: a temporary file beside it is written, flushed
 // to the disk and renamed over the old one, so a crash or a full disk never leaves a torn or
 // empty file. The file keeps its owner, group and permissions; where a replacement could not
-// keep them, or the file has other hard links, it is written in place, its new content kept
-// beside it until then. A write that cannot be made returns FALSE and leaves the old file as
-// it was. A file or folder whose write permissions are all off counts as read-only, for every
-// user. A settings file is an ordinary file of up to 1 MB: anything else at the path (a FIFO, a
-// device, a folder, a larger file) reads as missing keys and cannot be written, and is never
-// opened in a way that could block.
+// keep them (or its ACL and other extended attributes), or the file has other hard links, it is
+// written in place, its new content kept beside it until then. A symbolic link is written
+// through to its target and stays; root follows only its own links, other users another's
+// except in a sticky folder open to all. A write that cannot be made returns FALSE and leaves
+// the old file as it was. A file or folder whose write permissions are all off counts as
+// read-only, for every user. A settings file is an ordinary file of up to 1 MB: anything else at
+// the path (a FIFO, a device, a folder, a larger file) reads as missing keys and cannot be
+// written, and is never opened in a way that could block; a write that would take the file past
+// 1 MB is not made.
 // The file beside the program may be kept in the user's own store (os/ProfileStore.h).
 //
 // Writers of one file take turns through a lock file beside it, "<file>.lock", which is gone
