@@ -10,15 +10,19 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# A test that runs past its time is ended and named: two minutes, ten times what the slowest unit
+# test takes under the sanitizers on a busy machine; tests that need longer set their own
+# TIMEOUT (the end-to-end ones, the real-time sound tests, the package check).
+test_timeout=120
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPENDULIX_TESTS=ON -DPENDULIX_SANITIZE=address >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|realtime'
+ctest --test-dir build-asan --output-on-failure --timeout "$test_timeout" -j"$jobs" -LE 'e2e|realtime'
 # Tests on real time and real displays run one at a time, with the processors to themselves.
-ctest --test-dir build-asan --output-on-failure -L 'e2e|realtime'
+ctest --test-dir build-asan --output-on-failure --timeout "$test_timeout" -L 'e2e|realtime'
 
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DPENDULIX_TESTS=ON -DPENDULIX_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs"
-ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threading
+ctest --test-dir build-tsan --output-on-failure --timeout "$test_timeout" -j"$jobs" -L threading

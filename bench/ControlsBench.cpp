@@ -8,10 +8,11 @@
 #include <string>
 
 #include "SpinBox.h"
-#include "backends/headless/EventLoop.h"
 #include "backends/headless/Screen.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Fonts.h"
+#include "support/EventLoop.h"
+#include "support/InjectedInput.h"
 
 namespace {
 

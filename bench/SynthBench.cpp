@@ -19,7 +19,7 @@
 
 #include "AudioRecording.h"
 #include "DiskAudioRecorder.h"
-#include "backends/synth/BuiltInSynth.h"
+#include "backends/synth/testing/SynthTesting.h"
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/Synthesizer.h"
 #include "os/Midi.h"

@@ -6,19 +6,26 @@
 #   included by backends only: their headers lie in /usr/include, within every layer's reach.
 # - A backend names its headers from src/ ("backends/sdl/Display.h"), a root from which the
 #   class library, the application and os's private headers could be named too: it includes
-#   only backends/ headers, and os/ headers that os offers it (include/ or backend/).
+#   only backends/ headers, and of os only the seam (src/os/backend/os/): what os asks of it and
+#   what it may call in os.
+# - Nothing outside the backends names a backend's header.
+# - A test-only header (in a testing/ folder) is included only from another testing/ folder:
+#   nothing that the program compiles names one.
 # - No file reaches into another folder by a relative path.
-set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/)")
+set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/)")
 
 set(problems "")
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 list(SORT files)
 foreach(file IN LISTS files)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")
-  string(FIND "${file}" "src/backends/" at)
   set(in_backend FALSE)
-  if(at EQUAL 0)
+  if(file MATCHES "^src/backends/")
     set(in_backend TRUE)
+  endif()
+  set(in_testing FALSE)
+  if(file MATCHES "/testing/")
+    set(in_testing TRUE)
   endif()
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1\\2" include "${line}")
@@ -28,10 +35,14 @@ foreach(file IN LISTS files)
       string(APPEND problems "${file}: ${header} is named by a relative path\n")
     elseif(header MATCHES "${machine_headers}" AND NOT in_backend)
       string(APPEND problems "${file}: ${header} belongs to the backends\n")
+    elseif(bracket STREQUAL "\"" AND header MATCHES "(^|/)testing/" AND NOT in_testing)
+      string(APPEND problems "${file}: ${header} is for tests only\n")
+    elseif(bracket STREQUAL "\"" AND header MATCHES "^backends/" AND NOT in_backend)
+      string(APPEND problems "${file}: ${header} is a backend's\n")
     elseif(in_backend AND bracket STREQUAL "\"")
       if(header MATCHES "^os/")
-        if(NOT EXISTS ${SOURCE_DIR}/src/os/include/${header} AND NOT EXISTS ${SOURCE_DIR}/src/os/backend/${header})
-          string(APPEND problems "${file}: ${header} is not a header that os offers its backends\n")
+        if(NOT EXISTS ${SOURCE_DIR}/src/os/backend/${header})
+          string(APPEND problems "${file}: ${header} is not in the seam between os and the backends (src/os/backend/os/)\n")
         endif()
       elseif(NOT header MATCHES "^backends/")
         string(APPEND problems "${file}: ${header} is above the backends\n")

@@ -118,7 +118,7 @@ void TTickThread::Pass() {
     // keeps a bar at 1 beat or more.
     if (beats == 0) throw EDivByZero();
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
-    // Waits until the main thread has drawn the lamps.
+    // Waits for the main thread: returns once it has served the message and drawn the lamps.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
@@ -132,7 +132,7 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOff(kChannel, FMinorTick, 0);
     }
-    // Waits until the main thread has drawn the lamps.
+    // Waits for the main thread, as above.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
   }
 
@@ -266,7 +266,11 @@ void TFMain::DrawLamps() {
 
 void TFMain::WMLampUpdate(TMessage&) { DrawLamps(); }
 
-void TFMain::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  // The press being followed goes on until its own button is let go; a press of that button
+  // itself starts afresh, as after a release that never came.
+  if (FMouseHeld && Button != FPressButton) return;
+  FPressButton = Button;
   if (const TSkinKey* key = KeyAt(X, Y)) {
     DrawKey(*this, *key, true);
     FPressTarget = key->target;
@@ -294,7 +298,8 @@ void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   this->*key.shownDown = on;
 }
 
-void TFMain::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TFMain::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  if (FMouseHeld && Button != FPressButton) return;
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:
@@ -325,6 +330,7 @@ void TFMain::TogglePause() {
     FTickThread->Resume();
   } else {
     DrawKey(*this, kPause, true);
+    // Waits for the beat thread to stand at its next sleep, serving its lamp messages meanwhile.
     FTickThread->Suspend();
   }
   FPaused = !FPaused;
@@ -355,13 +361,15 @@ void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState) {
   SBBeats->SelectAll();
 }
 
-void TFMain::SBTempoKeyPress(TObject*, AnsiChar& Key) {
+void TFMain::SBTempoKeyPress(TObject* Sender, AnsiChar& Key) {
   if (Key == ' ') {
     Key = 0;
     TogglePause();
   } else if (Key == 't' || Key == 'T') {
     Key = 0;
-    TapTempo();
+    // A held key repeats; only its press is a tap.
+    const auto* box = dynamic_cast<TWinControl*>(Sender);
+    if (!box || !(HIWORD(box->KeyData()) & KF_REPEAT)) TapTempo();
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }

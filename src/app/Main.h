@@ -112,6 +112,8 @@ class TFMain : public TForm {
   bool FPauseShownDown = false;
   bool FOffShownDown = false;
   TPressTarget FPressTarget = ptPause;
+  // The button of the press being followed: only its release ends it.
+  TMouseButton FPressButton = mbLeft;
   TPoint FDragFormPos{};
   TPoint FDragMousePos{};
 

@@ -1,7 +1,10 @@
-// Pendulix, a beat keeper: the entry point.
+// Pendulix, a beat keeper: the entry point. Initialize answers the command line (--help,
+// --version, --list-ports) before it needs a display.
 #include "Main.h"
+#include "Usage.h"
 
 int main() {
+  DescribeProgram(PendulixDescription());
   Application->Initialize();
   Application->CreateForm(FMain);
   Application->Run();

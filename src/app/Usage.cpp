@@ -1,6 +1,5 @@
-// What pendulix says of itself on its command line: its usage, where its settings file lives,
-// what the file holds, and its version. Described as the program loads, so it is linked into
-// the executable itself.
+#include "Usage.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,7 +7,6 @@
 #include "SettingsPath.h"
 #include "os/MidiPorts.h"
 #include "os/ProfileStore.h"
-#include "vcl/CommandLine.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -17,14 +15,17 @@ std::string WhereTheSettingsLive(const std::string& programName) {
   const std::string beside = SettingsPathFor(ParamStr(0));
   const std::string store = os::ProfileStore(beside);
   std::string text = "Settings file: " + store + "\n";
-  if (store != beside && !std::filesystem::exists(store) && std::filesystem::exists(beside))
-    text += "  (not written yet: until it is, " + beside + " gives the starting values)\n";
+  const auto site = os::ProfileSiteDefaults(beside);
+  if (site && !std::filesystem::exists(store))
+    text += "  (not written yet: until it is, " + *site + " gives the starting values)\n";
   return text +
-         "  Read at start-up and written back at the end. It lies beside the program, named after\n"
-         "  it with \".ini\", while that file or its folder may be written; otherwise it is the\n"
-         "  user's own, in $XDG_CONFIG_HOME/" + programName + "/ (~/.config/" + programName +
-         "/ when that is not set),\n"
-         "  and until it exists the file beside the program, if any, gives the starting values.\n";
+         "  Read at start-up and written back at the end. A copy in a folder of its own (a build\n"
+         "  folder, an unpacked archive) keeps it beside itself, named after it with \".ini\". An\n"
+         "  installed copy (one with share/" + programName + "/installed beside its bin folder, as\n"
+         "  cmake --install and the package lay it down) keeps each user's own, root's too, in\n"
+         "  $XDG_CONFIG_HOME/" + programName + "/ (~/.config/" + programName +
+         "/ when that is not set); until it exists,\n"
+         "  " + programName + "/" + programName + ".ini in $XDG_CONFIG_DIRS (/etc/xdg) gives the site's starting values.\n";
 }
 
 std::string Usage(const std::string& programName) {
@@ -68,6 +69,6 @@ int ListPorts() {
   return 0;
 }
 
-const bool described = (DescribeProgram({PENDULIX_VERSION, &Usage, {{"--list-ports", &ListPorts}}}), true);
-
 }  // namespace
+
+TProgramDescription PendulixDescription() { return {PENDULIX_VERSION, &Usage, {{"--list-ports", &ListPorts}}}; }

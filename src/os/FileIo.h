@@ -17,9 +17,6 @@ bool WriteAll(int fd, std::string_view bytes);
 // The folder that holds `path`: "." for a bare name.
 std::string FolderOf(const std::string& path);
 
-// The file a path names once a symbolic link is followed; the path itself otherwise.
-std::string ResolvedPath(const std::string& path);
-
 // Makes a rename or a removal in the folder reach the disk.
 void SyncFolder(const std::string& folder);
 

@@ -3,7 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#include "os/ApplicationIdentity.h"
+#include "os/Icon.h"
 #include "os/Module.h"
+#include "os/Resources.h"
 
 namespace os {
 namespace {
@@ -54,6 +57,12 @@ std::string ApplicationIcon() {
   Identity& identity = TheIdentity();
   std::lock_guard lock(identity.mutex);
   return identity.icon;
+}
+
+std::optional<IconImage> ApplicationIconImage(int size) {
+  const auto file = FindResource(ApplicationIcon(), ResourceType::GroupIcon);
+  if (!file) return std::nullopt;
+  return DecodeIcon(*file, size);
 }
 
 }  // namespace os

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "os/MidiBackend.h"
-#include "os/Time.h"
+#include "os/Clock.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 
 #include "AtomicFile.h"
 #include "FileIo.h"
+#include "FollowedPath.h"
 #include "ProfileLock.h"
+#include "ProfileWriteBatchLocks.h"
 #include "ProfileStoreFiles.h"
 #include "TemporaryFiles.h"
 
@@ -209,11 +211,16 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   // leftovers lie beside it.
   const std::string target = os::detail::ProfileFileToWrite(fileName);
   // Read, change and replace under the lock, or another writer's change could be lost.
-  const auto lock = os::LockForWriting(os::ResolvedPath(target));
+  const auto resolved = os::FollowedPath(target);
+  if (!resolved) return FALSE;
+  const auto lock = os::LockForWriting(*resolved);
   if (lock->Held()) os::RemoveStaleTemporaries(lock->FilePath());
-  // A file that exists but cannot be read is not replaced: its other lines would be lost.
+  // A file that exists but cannot be read is not replaced: its other lines would be lost. The
+  // site's defaults that the user's own file starts from are only a start: without them it
+  // starts empty.
   std::string bytes;
-  if (os::ReadWholeFile(os::detail::ProfileFileToRead(fileName), bytes) == os::FileRead::Failed) return FALSE;
+  const std::string source = os::detail::ProfileFileToRead(fileName);
+  if (os::ReadWholeFile(source, bytes) == os::FileRead::Failed && source == target) return FALSE;
   ProfileText profile = ProfileText::Parse(bytes);
   profile.SetValue(sectionName, keyName, value);
   return os::ReplaceFileAtomically(target, profile.Join()) ? TRUE : FALSE;

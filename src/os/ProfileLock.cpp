@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "FileIo.h"
-#include "os/Profile.h"
 
 namespace os {
 namespace {
@@ -31,12 +29,6 @@ bool MayLockBeside(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? S_ISREG(status.st_mode) : errno == ENOENT;
 }
-
-struct BatchState {
-  int depth = 0;
-  std::vector<std::shared_ptr<FileWriteLock>> locks;
-};
-thread_local BatchState batch;
 
 }  // namespace
 
@@ -75,21 +67,6 @@ FileWriteLock::~FileWriteLock() {
   if (fd_ < 0) return;
   ::unlink(lockPath_.c_str());
   ::close(fd_);
-}
-
-std::shared_ptr<FileWriteLock> LockForWriting(const std::string& resolvedPath) {
-  if (batch.depth > 0)
-    for (const auto& lock : batch.locks)
-      if (lock->FilePath() == resolvedPath) return lock;
-  auto lock = std::make_shared<FileWriteLock>(resolvedPath);
-  if (batch.depth > 0) batch.locks.push_back(lock);
-  return lock;
-}
-
-ProfileWriteBatch::ProfileWriteBatch() { ++batch.depth; }
-
-ProfileWriteBatch::~ProfileWriteBatch() {
-  if (--batch.depth == 0) batch.locks.clear();
 }
 
 }  // namespace os

@@ -1,8 +1,7 @@
 // The lock that writers of a profile file take, so that a write's read, change and replacement
-// are not mixed with another process's, and the batches that hold it over several writes.
+// are not mixed with another process's.
 #pragma once
 
-#include <memory>
 #include <string>
 
 namespace os {
@@ -26,9 +25,5 @@ class FileWriteLock {
   std::string lockPath_;
   int fd_ = -1;
 };
-
-// The lock for a write of the file at `resolvedPath`: the one that a batch open on this thread
-// already holds for it, else a new one, which the batch keeps if there is one.
-std::shared_ptr<FileWriteLock> LockForWriting(const std::string& resolvedPath);
 
 }  // namespace os

@@ -5,37 +5,43 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
+#include <sstream>
+#include <vector>
 
+#include "FileIo.h"
 #include "os/Module.h"
 #include "ProfileStoreFiles.h"
 
-namespace {
+// The installation's data folder as seen from its executables' folder: "../share" unless the
+// build names other folders.
+#ifndef PROFILE_DATA_FROM_EXECUTABLES
+#define PROFILE_DATA_FROM_EXECUTABLES "../share"
+#endif
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+namespace {
 
 std::string ExecutableFolder() {
   char path[4096];
   const DWORD length = GetModuleFileName(HMODULE{}, path, sizeof path);
   if (length == 0 || length >= sizeof path) return {};
-  return FolderOf(path);
+  return os::FolderOf(path);
 }
 
-// As the profile functions count it: writable by the caller, and not marked read-only for
-// everybody (with every write permission off), which root would pass.
-bool Writable(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-}
-
+// Anything at the path, a link whose target is missing included.
 bool Exists(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string WithoutExtension(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// The file beside an installed executable: the installation laid down its marker.
+bool BesideAnInstalledExecutable(const std::string& path) {
+  const std::string folder = os::FolderOf(path);
+  if (folder != ExecutableFolder()) return false;
+  return Exists(folder + "/" PROFILE_DATA_FROM_EXECUTABLES "/" + WithoutExtension(BaseName(path)) + "/installed");
 }
 
 // The user's configuration folder by the XDG base directory rules, which ignore a
@@ -50,10 +56,31 @@ std::optional<std::string> ConfigHome() {
   return std::nullopt;
 }
 
-// Each missing folder on the way, private to the user as the XDG base directory rules ask.
+// The site's configuration folders by the same rules, most important first.
+std::vector<std::string> ConfigDirs() {
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::vector<std::string> folders;
+  std::istringstream list(dirs ? dirs : "");
+  for (std::string folder; std::getline(list, folder, ':');)
+    if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+  if (folders.empty()) folders.push_back("/etc/xdg");
+  return folders;
+}
+
+// NAME/NAME.ini for the file NAME.ini.
+std::string InStore(const std::string& folder, const std::string& path) {
+  const std::string name = BaseName(path);
+  return folder + "/" + WithoutExtension(name) + "/" + name;
+}
+
+// Each missing folder on the way, private to the user as the XDG base directory rules ask. Root
+// run with another user's HOME (sudo keeps it) leaves them to whoever owns the folder above.
 void MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    const std::string made = folder.substr(0, slash);
+    struct stat above {};
+    if (::mkdir(made.c_str(), 0700) == 0 && ::geteuid() == 0 && ::stat(os::FolderOf(made).c_str(), &above) == 0)
+      (void)::chown(made.c_str(), above.st_uid, above.st_gid);
     if (slash == std::string::npos) return;
   }
 }
@@ -63,12 +90,17 @@ void MakeFolders(const std::string& folder) {
 namespace os {
 
 std::string ProfileStore(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  if (folder != ExecutableFolder() || Writable(path) || Writable(folder)) return path;
+  if (!BesideAnInstalledExecutable(path)) return path;
   const auto configHome = ConfigHome();
   if (!configHome) return path;
-  const std::string name = path.substr(path.rfind('/') + 1);
-  return *configHome + "/" + name.substr(0, name.rfind('.')) + "/" + name;
+  return InStore(*configHome, path);
+}
+
+std::optional<std::string> ProfileSiteDefaults(const std::string& path) {
+  if (ProfileStore(path) == path) return std::nullopt;
+  for (const std::string& folder : ConfigDirs())
+    if (const std::string site = InStore(folder, path); Exists(site)) return site;
+  return std::nullopt;
 }
 
 }  // namespace os
@@ -77,7 +109,8 @@ namespace os::detail {
 
 std::string ProfileFileToRead(const std::string& path) {
   const std::string store = ProfileStore(path);
-  return store == path || Exists(store) ? store : path;
+  if (store == path || Exists(store)) return store;
+  return ProfileSiteDefaults(path).value_or(store);
 }
 
 std::string ProfileFileToWrite(const std::string& path) {

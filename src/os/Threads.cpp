@@ -12,8 +12,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "ThreadSleep.h"
+#include "os/Clock.h"
 #include "os/RealTimePriorities.h"
-#include "os/Time.h"
 #include "os/Waiting.h"
 
 namespace os {
@@ -153,6 +154,7 @@ void Thread::Release() {
 
 void Thread::Run(std::shared_ptr<Control> control) {
   currentControl = control.get();
+  SetThreadSleep(&SleepAtSafePoint);
   control->tid = static_cast<pid_t>(syscall(SYS_gettid));
   // Punctual wake-ups matter to a thread that asks for a high priority.
   if (control->priority >= ThreadPriority::Highest) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
@@ -162,14 +164,14 @@ void Thread::Run(std::shared_ptr<Control> control) {
   } catch (const Released&) {
     // Left from its safe point on purpose: nothing more runs.
   }
+  SetThreadSleep(nullptr);
   currentControl = nullptr;
   control->finished = true;
   WakeWaitingThreads();
 }
 
-bool Thread::SleepAtSafePoint(DWORD milliseconds) {
+void Thread::SleepAtSafePoint(DWORD milliseconds) {
   Control* self = currentControl;
-  if (!self) return false;
   std::unique_lock lock(self->mutex);
   self->atSafePoint = true;
   if (self->suspendCount > 0) {
@@ -182,7 +184,6 @@ bool Thread::SleepAtSafePoint(DWORD milliseconds) {
   self->changed.wait(lock, [self] { return self->suspendCount == 0 || self->released; });
   self->atSafePoint = false;
   if (self->released) throw Released{};
-  return true;
 }
 
 }  // namespace os

@@ -4,7 +4,8 @@
 
 #include <chrono>
 
-#include "os/Threads.h"
+#include "ThreadSleep.h"
+#include "os/Clock.h"
 
 namespace os {
 namespace {
@@ -39,12 +40,15 @@ class SystemClock final : public Clock {
 
 SystemClock systemClock;
 Clock* currentClock = &systemClock;
+thread_local ThreadSleep threadSleep = nullptr;
 
 }  // namespace
 
 Clock& CurrentClock() { return *currentClock; }
 
 void UseClock(Clock* clock) { currentClock = clock ? clock : &systemClock; }
+
+void SetThreadSleep(ThreadSleep sleep) { threadSleep = sleep; }
 
 }  // namespace os
 
@@ -53,7 +57,10 @@ DWORD GetTickCount() { return static_cast<DWORD>(os::CurrentClock().NowMs()); }
 ULONGLONG GetTickCount64() { return os::CurrentClock().NowMs(); }
 
 void Sleep(DWORD milliseconds) {
-  if (os::Thread::SleepAtSafePoint(milliseconds)) return;
+  if (os::threadSleep) {
+    os::threadSleep(milliseconds);
+    return;
+  }
   std::mutex mutex;
   std::condition_variable never;
   std::unique_lock lock(mutex);

@@ -8,7 +8,6 @@
 
 namespace {
 
-// Made on first use: the units that describe the program may load before this one.
 TProgramDescription& TheDescription() {
   static TProgramDescription description;
   return description;

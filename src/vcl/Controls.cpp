@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "os/Surface.h"
@@ -11,6 +12,16 @@ namespace {
 // The control that holds the mouse capture, a windowless one included; its window (or its
 // parent's) holds the system's capture.
 TControl* captureControl = nullptr;
+// The button whose press took the capture: it holds it until that button's release.
+std::optional<TMouseButton> captureButton;
+
+UINT ButtonUpMessage(TMouseButton button) {
+  switch (button) {
+    case mbRight: return WM_RBUTTONUP;
+    case mbMiddle: return WM_MBUTTONUP;
+    default: return WM_LBUTTONUP;
+  }
+}
 
 TShiftState MouseShiftState(WPARAM flags) {
   TShiftState shift = KeyboardShiftState();
@@ -25,6 +36,19 @@ HWND WindowOf(TControl* control) {
   if (auto* windowed = dynamic_cast<TWinControl*>(control)) return windowed->Handle();
   return control->Parent() ? control->Parent()->Handle() : HWND{};
 }
+
+// A key message's data, where the control's key handlers can ask for it while they run.
+class KeyMessageInHand {
+ public:
+  KeyMessageInHand(LPARAM& slot, LPARAM keyData) : slot_(slot), before_(std::exchange(slot, keyData)) {}
+  ~KeyMessageInHand() { slot_ = before_; }
+  KeyMessageInHand(const KeyMessageInHand&) = delete;
+  KeyMessageInHand& operator=(const KeyMessageInHand&) = delete;
+
+ private:
+  LPARAM& slot_;
+  LPARAM before_;
+};
 
 }  // namespace
 
@@ -118,6 +142,7 @@ bool TControl::MouseCapture() const { return captureControl == this; }
 
 void TControl::SetMouseCapture(bool Value) {
   if (Value == MouseCapture()) return;
+  captureButton.reset();
   if (Value) {
     const HWND window = WindowOf(this);
     captureControl = this;
@@ -156,15 +181,17 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool down) 
   const int y = GET_Y_LPARAM(Message.LParam);
   const TShiftState shift = MouseShiftState(Message.WParam);
   if (down) {
-    if (Button == mbLeft) {
-      if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
-      if (ControlStyle.Contains(csClickEvents)) ControlState.Include(csClicked);
+    // A press of any button holds the mouse until that button's release, wherever it happens.
+    if (ControlStyle.Contains(csCaptureMouse) && !MouseCapture()) {
+      SetMouseCapture(true);
+      captureButton = Button;
     }
+    if (Button == mbLeft && ControlStyle.Contains(csClickEvents)) ControlState.Include(csClicked);
     MouseDown(Button, shift, x, y);
     return;
   }
+  if (MouseCapture() && (captureButton ? *captureButton == Button : Button == mbLeft)) SetMouseCapture(false);
   if (Button == mbLeft) {
-    if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (ControlState.Contains(csClicked)) {
       ControlState.Exclude(csClicked);
       const RECT client = ClientRect().ToRECT();
@@ -179,12 +206,17 @@ void TControl::WMMouseMove(TMessage& Message) {
   MouseMove(MouseShiftState(Message.WParam), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
 }
 
-// The capture was taken away: a held left button is let go, at (-1, -1).
+// The capture was taken away: the button whose press took it is let go, at (-1, -1).
 void TControl::WMCancelMode(TMessage& Message) {
   DefaultHandler(Message);
   if (!MouseCapture()) return;
+  const std::optional<TMouseButton> pressed = captureButton;
   SetMouseCapture(false);
-  if (ControlState.Contains(csLButtonDown)) Perform(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+  if (pressed) {
+    Perform(ButtonUpMessage(*pressed), 0, MAKELPARAM(-1, -1));
+  } else if (ControlState.Contains(csLButtonDown)) {
+    Perform(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+  }
 }
 
 void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
@@ -446,6 +478,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       break;
     case WM_KEYDOWN:
     case WM_KEYUP: {
+      const KeyMessageInHand inHand(keyData_, Message.LParam);
       Word key = static_cast<Word>(Message.WParam);
       if (Message.Msg == WM_KEYDOWN && key == VK_TAB && TakenAsDialogKey(key)) {
         tabTaken_ = true;
@@ -458,6 +491,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       break;
     }
     case WM_CHAR: {
+      const KeyMessageInHand inHand(keyData_, Message.LParam);
       const WPARAM character = Message.WParam;
       if (character == '\t' && std::exchange(tabTaken_, false)) return;
       AnsiChar key = character < 256 ? static_cast<AnsiChar>(character) : AnsiChar{'?'};

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "os/Identity.h"
-#include "os/Profile.h"
+#include "os/ProfileWriteBatch.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
 #include "vcl/CommandLine.h"
@@ -221,9 +221,13 @@ void TApplication::FormCreated(TCustomForm* form) {
 
 void TApplication::Run() {
   if (!mainForm_) return;
-  mainForm_->Show();
-  MSG message;
-  while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  // A request to end that came while the program started (a message box of the start-up took
+  // it as its answer, and the form, not yet the main one, only hid) ends it now, in order.
+  if (!os::TerminationRequested()) {
+    mainForm_->Show();
+    MSG message;
+    while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  }
   terminated_ = true;
 
   // The windows leave the screen at once; the main form then goes, hiding itself first.
@@ -255,7 +259,6 @@ void TApplication::ShowException(const std::exception& E) {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT) {
-  if (const auto answer = os::AutomaticMessageBoxAnswer(Text, Caption)) return *answer;
   if (os::TerminationRequested()) {
     // Nobody is there to answer: the program is ending. The message goes where a log would.
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());

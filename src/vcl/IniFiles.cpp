@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "os/Profile.h"
+#include "os/ProfileStore.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident)
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
   if (!WritePrivateProfileString(Section.c_str(), Ident.c_str(), Value.c_str(), fileName_.c_str()))
-    throw EIniFileException("Unable to write to " + fileName_);
+    // The file that failed: an installed program's users each write a file of their own.
+    throw EIniFileException("Unable to write to " + os::ProfileStore(fileName_));
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {

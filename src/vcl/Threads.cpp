@@ -27,6 +27,7 @@ void TThread::Stop() {
     thread_.Release();
   } else {
     Terminate();
+    // Waits for the thread's end, serving the messages it sends meanwhile.
     WaitFor();
   }
 }

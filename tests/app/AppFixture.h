@@ -14,11 +14,13 @@
 #include "Main.h"
 #include "SettingsPath.h"
 #include "SkinLayout.h"
-#include "backends/headless/EventLoop.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/Screen.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Surface.h"
+#include "support/EventLoop.h"
+#include "support/InjectedInput.h"
+#include "vcl/testing/MessageBoxAnswers.h"
 
 class AppTest : public ::testing::Test {
  protected:
@@ -28,7 +30,7 @@ class AppTest : public ::testing::Test {
     std::filesystem::remove(SettingsPath());
     headless::SetMidiMapper(device);
     headless::SetVirtualScreen(1024, 768);
-    headless::ClearMessageBoxes();
+    vcl_testing::ClearMessageBoxes();
   }
 
   void TearDown() override {
@@ -71,7 +73,7 @@ class AppTest : public ::testing::Test {
     clock->HoldAt(holdAt);
     Application->CreateForm(FMain);
     FMain->Show();
-    clock->WaitUntilHeld();
+    headless::WaitUntilHeld(*clock);
     headless::RunUntilIdle();
   }
 
@@ -79,7 +81,7 @@ class AppTest : public ::testing::Test {
   void RunBeatUntil(std::uint64_t moment) {
     clock->ReleaseHold();
     clock->HoldAt(moment);
-    clock->WaitUntilHeld();
+    headless::WaitUntilHeld(*clock);
     headless::RunUntilIdle();
   }
 

@@ -1,5 +1,6 @@
 // Tempo and beats typed and stepped into the running application.
 #include "AppFixture.h"
+#include "support/InjectedInput.h"
 
 #include <cmath>
 

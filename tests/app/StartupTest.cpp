@@ -187,7 +187,7 @@ TEST_F(AppTest, AnUnwritableSettingsFileIsReportedTwiceAndShutDownStillCompletes
   Start();
   Quit();
   const std::string expected = "Unable to write to " + SettingsPath() + ".";
-  EXPECT_EQ(headless::MessageBoxTexts(), (std::vector<std::string>{expected, expected}));
+  EXPECT_EQ(vcl_testing::MessageBoxTexts(), (std::vector<std::string>{expected, expected}));
   EXPECT_FALSE(device->IsOpen()) << "the device is closed all the same";
   EXPECT_EQ(SettingsText(), "[PENDULIX]\nTempo=100\n");
 }

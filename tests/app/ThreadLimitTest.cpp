@@ -22,7 +22,7 @@ TEST_F(AppTest, WithNoThreadLeftTheProgramShowsTheErrorAndPauseAndOffStillWork) 
     Application->CreateForm(FMain);
     FMain->Show();
     headless::RunUntilIdle();
-    const auto texts = headless::MessageBoxTexts();
+    const auto texts = vcl_testing::MessageBoxTexts();
     EXPECT_EQ(texts.empty() ? "" : texts[0], "Thread creation error: Resource temporarily unavailable.");
 
     for (int press = 0; press < 2; ++press) {  // pause, and go on

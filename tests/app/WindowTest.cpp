@@ -140,6 +140,68 @@ TEST_F(AppTest, DraggingMovesTheWindowAndTheNewPlaceIsWritten) {
   EXPECT_EQ(lines.at(1), "POSITION/Top=195");
 }
 
+// A drag by the right or middle button is the left's equal: it holds the mouse, so that its
+// release ends it wherever it happens, and a press and release of another button on the way
+// changes nothing.
+class AppDragTest : public AppTest, public ::testing::WithParamInterface<MouseButton> {};
+
+TEST_P(AppDragTest, ADragByAnyButtonEndsWithTheReleaseOfThatButtonAlone) {
+  const MouseButton button = GetParam();
+  WriteSettings("[POSITION]\nLeft=300\nTop=200\n");
+  Start();
+  Press(40, 10, button);
+  Move(170, 90);  // off the window: it follows, by (+130, +80)
+  EXPECT_EQ(FMain->Left(), 430);
+  EXPECT_EQ(FMain->Top(), 280);
+  if (button != MouseButton::Left) {
+    Press(40, 10);  // the left button, meanwhile
+    Release(40, 10);
+  }
+  Move(50, 20);
+  EXPECT_EQ(FMain->Left(), 440) << "the drag went on";
+  Release(300, 300, button);  // far off the window
+  EXPECT_FALSE(FMain->FMouseHeld);
+  EXPECT_EQ(GetCapture(), HWND{});
+  Move(-80, -60);  // over the place the window had
+  EXPECT_EQ(FMain->Left(), 440);
+  EXPECT_EQ(FMain->Top(), 290);
+  Quit();
+  EXPECT_EQ(SettingsLines().at(0), "POSITION/Left=440");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachButton, AppDragTest,
+                         ::testing::Values(MouseButton::Left, MouseButton::Right, MouseButton::Middle));
+
+TEST_F(AppTest, ACancelledCaptureEndsADragByTheRightButton) {
+  WriteSettings("[POSITION]\nLeft=300\nTop=200\n");
+  Start();
+  Press(40, 10, MouseButton::Right);
+  os::input::CancelMode();
+  headless::RunUntilIdle();
+  EXPECT_FALSE(FMain->FMouseHeld);
+  Move(60, 20);
+  EXPECT_EQ(FMain->Left(), 300);
+}
+
+// T held down repeats: the window system's auto-repeat is no tap. (Taps within the same
+// millisecond would set the fastest tempo.)
+TEST_F(AppTest, TheRepeatsOfAHeldTAreNoTaps) {
+  Start();
+  ASSERT_TRUE(FMain->SBTempo->Focused());
+  os::input::KeyDown('T');
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    os::input::Text("t");
+    os::input::KeyDown('T');
+  }
+  os::input::Text("t");
+  os::input::KeyUp('T');
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Value(), 120);
+  headless::PressKey('T', "t");  // pressed again: the second tap
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Value(), 250);
+}
+
 TEST_F(AppTest, OffPressedAndReleasedOnItEndsTheApplication) {
   Start();
   Press(100, 80);

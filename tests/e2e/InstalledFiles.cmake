@@ -15,8 +15,10 @@ endfunction()
 
 function(check_installed_files prefix)
   set(icon_sizes 16 32 48 64 128 256)
+  # share/pendulix/installed: what tells the program that it is installed (its settings go to
+  # each user's own folder).
   set(expected bin/pendulix share/man/man1/pendulix.1.gz share/applications/pendulix.desktop
-               share/metainfo/pendulix.metainfo.xml)
+               share/metainfo/pendulix.metainfo.xml share/pendulix/installed)
   foreach(size IN LISTS icon_sizes)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/pendulix.png)
   endforeach()

@@ -1,10 +1,12 @@
 // The real Pendulix executable on a desktop as users have one: a window manager that moves the
 // window, a saved place from another screen, a request to end while a message box is up, the
-// display going away, a system-wide installation run by an ordinary user, and the command line.
+// display going away, an installation run by an ordinary user and by root, and the command
+// line.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,9 @@ constexpr int kOffClickX = 104, kButtonClickY = 80;
 constexpr int kDragX = 40, kDragY = 10;
 // Centred on the 1024 x 768 screen: (1024 - 144) / 2, (768 - 106) / 2.
 constexpr int kCentredLeft = 440, kCentredTop = 331;
+// Processes and threads that the user nobody may have: the program's window comes, its beat
+// thread does not.
+constexpr rlim_t kThreadsForTheWindowAlone = 4;
 
 // What a test sees of a program that has ended.
 struct End {
@@ -194,14 +199,75 @@ TEST_F(PendulixDesktopTest, TheDisplayGoingAwayLeavesAJustTypedTempoSaved) {
   EXPECT_EQ(Setting(app, "PENDULIX", "Tempo"), "90") << app.Settings();
 }
 
-// `cmake --install` into a prefix the user cannot write, run by an ordinary user: as root the
-// test runs it as nobody, otherwise as itself with the program's folder made read-only.
-TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirOwnFolder) {
-  TempFolder place;
+// An .xinitrc that starts the program before `exec openbox`: the window manager, coming up
+// after the window, leaves it without a frame.
+TEST_F(PendulixDesktopTest, StartedBeforeTheWindowManagerTheWindowStaysBorderless) {
+  StartAndWait(app);
+  ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+  std::string extents;
+  const auto end = Clock::now() + kPatience;
+  while ((extents = desktop.Property(window, "_NET_FRAME_EXTENTS")).find("CARDINAL") == std::string::npos &&
+         Clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(extents, "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0\n") << "the window manager framed it";
+  EXPECT_TRUE(WaitForPlace(kCentredLeft, kCentredTop));
+  app.Process().Signal(SIGTERM);
+  ExpectCleanEnd(app);
+}
+
+// The beat thread cannot be made (the user's limit on processes is reached): the error is shown
+// as the program starts. A request to end while it is up ends the program, settings written.
+TEST_F(PendulixDesktopTest, ARequestToEndWhileAStartUpErrorIsUpEndsTheProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody: the limit does not bind root";
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to run the program as";
+  const std::string folder = app.SettingsPath().substr(0, app.SettingsPath().rfind('/'));
+  ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  // The program runs with the test's limits; they do not bind the test itself, which is root.
+  // Only the soft limit: root may lack the right to raise a hard limit again.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NPROC, &saved), 0);
+  const rlimit few{kThreadsForTheWindowAlone, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NPROC, &few), 0);
+  // No leak check at the end: it needs a thread of its own.
+  app.Start({{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}}, e2e::User{nobody->pw_uid, nobody->pw_gid});
+  ASSERT_EQ(setrlimit(RLIMIT_NPROC, &saved), 0);
+  ASSERT_TRUE(WaitForMessageBox()) << "no message box; the program said: " << app.Process().Errors();
+
+  app.Process().Signal(SIGTERM);
+  const auto end = WaitForEnd(app);
+  ASSERT_TRUE(end) << "the program ran on";
+  EXPECT_TRUE(end->status.exited && end->status.code == 0) << end->status.code;
+  EXPECT_EQ(Setting(app, "PENDULIX", "Tempo"), "120") << app.Settings();
+  EXPECT_EQ(Setting(app, "MIDI", "Velocity"), "127") << app.Settings();
+}
+
+// `cmake --install` into a prefix.
+std::string Install(const TempFolder& place) {
   const std::string prefix = place.Path("prefix");
   int status = -1;
   e2e::RunTool({E2E_CMAKE, "--install", E2E_BUILD_DIR, "--prefix", prefix}, {}, &status);
-  ASSERT_EQ(status, 0) << "cmake --install failed";
+  EXPECT_EQ(status, 0) << "cmake --install failed";
+  return prefix;
+}
+
+// What stands beside the installed executable: nothing, a file the user cannot read, or one the
+// user could write in a folder they cannot. None of it is the user's settings file.
+enum class Beside { kNothing, kUnreadable, kWritable };
+
+class PendulixInstalledTest : public PendulixDesktopTest, public ::testing::WithParamInterface<Beside> {};
+
+// Installed where the user cannot write, run by an ordinary user: as root the test runs it as
+// nobody, otherwise as itself with the program's folder made read-only.
+TEST_P(PendulixInstalledTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirOwnFolder) {
+  TempFolder place;
+  const std::string prefix = Install(place);
+  const std::string besideFile = prefix + "/bin/pendulix.ini";
+  const std::string besideText = "[PENDULIX]\nTempo=200\n";
+  if (GetParam() != Beside::kNothing) {
+    WriteFile(besideFile, besideText);
+    ASSERT_EQ(chmod(besideFile.c_str(), GetParam() == Beside::kUnreadable ? 0600 : 0666), 0);
+  }
   ASSERT_EQ(chmod((prefix + "/bin").c_str(), 0555), 0);
   ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
 
@@ -212,6 +278,8 @@ TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirO
       GTEST_SKIP() << "running as root, and there is no user nobody to run the program as";
     }
     user = e2e::User{nobody->pw_uid, nobody->pw_gid};
+  } else if (GetParam() == Beside::kUnreadable) {
+    GTEST_SKIP() << "a file the test makes is its own to read";
   }
   const std::string home = place.Path("home");
   std::filesystem::create_directory(home);
@@ -223,7 +291,8 @@ TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirO
   const std::string suppressions = place.Path("lsan.supp");
   std::filesystem::copy_file(E2E_PROJECT_DIR "/tests/e2e/lsan.supp", suppressions);
   const std::map<std::string, std::string> environment{
-      {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"}};
+      {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_CONFIG_DIRS", place.Path("no-site")},
+      {"LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"}};
 
   PendulixApp first(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
   StartAndWait(first, environment, user);
@@ -234,7 +303,11 @@ TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirO
   first.Locate();
   first.Click(kOffClickX, kButtonClickY);
   ExpectCleanEnd(first);
-  EXPECT_FALSE(std::filesystem::exists(prefix + "/bin/pendulix.ini"));
+  if (GetParam() == Beside::kNothing) {
+    EXPECT_FALSE(std::filesystem::exists(besideFile));
+  } else {
+    EXPECT_EQ(ReadFile(besideFile), besideText) << "the file beside the program changed";
+  }
   ASSERT_TRUE(std::filesystem::exists(usersFile));
   EXPECT_EQ(e2e::SettingValue(ReadFile(usersFile), "PENDULIX", "Tempo"), "90") << ReadFile(usersFile);
   struct stat written {};
@@ -248,6 +321,68 @@ TEST_F(PendulixDesktopTest, InstalledSystemWideTheUserKeepsTheirSettingsInTheirO
   second.Process().Signal(SIGTERM);
   ExpectCleanEnd(second);
   EXPECT_EQ(e2e::SettingValue(ReadFile(usersFile), "PENDULIX", "Tempo"), "90") << ReadFile(usersFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatIsBesideTheExecutable, PendulixInstalledTest,
+                         ::testing::Values(Beside::kNothing, Beside::kUnreadable, Beside::kWritable),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Beside::kNothing: return "Nothing";
+                             case Beside::kUnreadable: return "AFileTheUserCannotRead";
+                             case Beside::kWritable: return "AFileTheUserMayWrite";
+                           }
+                           return "";
+                         });
+
+// Installed in a prefix its user may write (cmake --install --prefix ~/.local, or root's
+// /usr): still each user's own file, starting from the site's defaults, and nothing beside the
+// executable. Then a user's folder that cannot be made: the message names the user's file.
+TEST_F(PendulixDesktopTest, AnInstalledCopyRunWhereItsUserMayWriteKeepsTheSettingsInTheUsersFolder) {
+  TempFolder place;
+  const std::string prefix = Install(place);
+  const std::string home = place.Path("home");
+  const std::string site = place.Path("site");
+  std::filesystem::create_directories(site + "/pendulix");
+  WriteFile(site + "/pendulix/pendulix.ini", "; the site's\n[PENDULIX]\nTempo=100\n");
+  std::filesystem::create_directories(home);
+  const std::string usersFile = home + "/.config/pendulix/pendulix.ini";
+  std::map<std::string, std::string> environment{
+      {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_CONFIG_DIRS", "/nowhere:" + site}};
+
+  PendulixApp run(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
+  {
+    TempFolder output;
+    e2e::ChildProcess help({run.Executable(), "--help"}, environment, output.Path("out"), output.Path("err"));
+    ASSERT_TRUE(help.WaitForExit(kPatience));
+    EXPECT_NE(help.Output().find("Settings file: " + usersFile + "\n  (not written yet: until it is, " + site +
+                                 "/pendulix/pendulix.ini gives the starting values)\n"),
+              std::string::npos)
+        << help.Output();
+  }
+  StartAndWait(run, environment);
+  run.Process().Signal(SIGTERM);
+  ExpectCleanEnd(run);
+  EXPECT_FALSE(std::filesystem::exists(prefix + "/bin/pendulix.ini"));
+  const std::string written = ReadFile(usersFile);
+  EXPECT_TRUE(written.starts_with("; the site's\n[PENDULIX]\nTempo=100\n")) << written;
+  struct stat status {};
+  ASSERT_EQ(stat(usersFile.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, geteuid());
+
+  // A file where the user's configuration folder should be: nothing can be written there.
+  const std::string otherHome = place.Path("other-home");
+  std::filesystem::create_directories(otherHome);
+  WriteFile(otherHome + "/.config", "not a folder\n");
+  environment["HOME"] = otherHome;
+  PendulixApp failing(desktop, prefix + "/bin/pendulix", PendulixApp::Installed{});
+  StartAndWait(failing, environment);
+  failing.Process().Signal(SIGTERM);
+  const auto end = WaitForEnd(failing);
+  ASSERT_TRUE(end);
+  // (The sound server's client library has its own word on the folder.)
+  const std::string message = "pendulix: Unable to write to " + otherHome + "/.config/pendulix/pendulix.ini.\n";
+  EXPECT_NE(failing.Process().Errors().find(message + message), std::string::npos) << failing.Process().Errors();
+  EXPECT_FALSE(std::filesystem::exists(prefix + "/bin/pendulix.ini"));
 }
 
 // Without a display, as in a terminal of a remote login.

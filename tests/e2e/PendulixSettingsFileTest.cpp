@@ -1,13 +1,17 @@
 // The real Pendulix executable and what may be at its settings path: things that are no
-// settings file (the window still comes, with the defaults, and OFF still ends it), and a second
-// copy of the program ending at the same moment as the first.
+// settings file (the window still comes, with the defaults, and OFF still ends it), a second
+// copy of the program ending at the same moment as the first, journals that are none, another
+// user's link, a file at the size limit, and a file with an ACL.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -162,6 +166,110 @@ TEST_F(PendulixSettingsFileTest, TwoCopiesEndingTogetherLeaveOneCopysWholeSet) {
   const auto left = e2e::ParseSettings(app.Settings());
   EXPECT_TRUE(left == first || left == second) << app.Settings();
   EXPECT_NE(access((app.SettingsPath() + ".lock").c_str(), F_OK), 0) << "the lock file stays";
+}
+
+// Runs a copy to its first window and ends it with SIGTERM; what it wrote on stderr.
+std::string RunAndEnd(PendulixApp& run) {
+  run.Start();
+  EXPECT_TRUE(run.WaitForWindow(kPatience)) << "no window; the program said: " << run.Process().Errors();
+  run.Process().Signal(SIGTERM);
+  const auto status = run.Process().WaitForExit(kPatience);
+  EXPECT_TRUE(status && status->exited && status->code == 0) << run.Process().Errors();
+  return run.Process().Errors();
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// A journal beside the settings file that is no record of a write of the file's own: garbage of
+// the user's, and, with root running a copy in another user's folder, that user's link to a file
+// only root may read. The file is read as it is, written back with all it held, and nothing of
+// the other file reaches it.
+TEST_F(PendulixSettingsFileTest, AJournalThatIsNoRecordOfAWriteIsPassedOver) {
+  const std::string settings = "; my settings\n[PENDULIX]\nTempo=99\n\n[OTHER PROGRAM]\nKept=yes\n";
+  {
+    PendulixApp run{desktop, E2E_PENDULIX};
+    run.WriteSettings(settings);
+    WriteFile(run.SettingsPath() + ".journal", "[PENDULIX]\nTempo=33\ngarbage\n");
+    EXPECT_EQ(RunAndEnd(run), "");
+    const std::string after = run.Settings();
+    EXPECT_TRUE(after.starts_with("; my settings\n[PENDULIX]\nTempo=99\n")) << after;
+    EXPECT_EQ(e2e::SettingValue(after, "OTHER PROGRAM", "Kept"), "yes") << after;
+    EXPECT_NE(access((run.SettingsPath() + ".journal").c_str(), F_OK), 0) << "the garbage stays";
+  }
+  if (geteuid() != 0) return;  // the rest is root's
+  constexpr uid_t kNobody = 65534;
+  TempFolder secretPlace;
+  const std::string secret = secretPlace.Path("secret");
+  WriteFile(secret, "[PENDULIX]\nTempo=77\n[SECRET]\nPassword=hunter2\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  PendulixApp run{desktop, E2E_PENDULIX};
+  run.WriteSettings(settings);
+  ASSERT_EQ(chown(FolderOf(run.SettingsPath()).c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(run.SettingsPath().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(symlink(secret.c_str(), (run.SettingsPath() + ".journal").c_str()), 0);
+  ASSERT_EQ(lchown((run.SettingsPath() + ".journal").c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(RunAndEnd(run), "");
+  const std::string after = run.Settings();
+  EXPECT_EQ(after.find("hunter2"), std::string::npos) << after;
+  EXPECT_EQ(e2e::SettingValue(after, "PENDULIX", "Tempo"), "99") << after;
+  EXPECT_EQ(ReadFile(secret), "[PENDULIX]\nTempo=77\n[SECRET]\nPassword=hunter2\n");
+}
+
+// Root runs a copy whose settings path is another user's link to a file of root's: it neither
+// reads nor writes through it, and says so.
+TEST_F(PendulixSettingsFileTest, RootFollowsNoLinkOfAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make another user's link";
+  constexpr uid_t kNobody = 65534;
+  TempFolder elsewhere;
+  const std::string passwd = elsewhere.Path("passwd");
+  const std::string passwdText = "root:x:0:0:root:/root:/bin/bash\n[PENDULIX]\nTempo=60\n";
+  WriteFile(passwd, passwdText);
+  PendulixApp run{desktop, E2E_PENDULIX};
+  ASSERT_EQ(chown(FolderOf(run.SettingsPath()).c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(symlink(passwd.c_str(), run.SettingsPath().c_str()), 0);
+  ASSERT_EQ(lchown(run.SettingsPath().c_str(), kNobody, kNobody), 0);
+  const std::string message = "pendulix: Unable to write to " + run.SettingsPath() + ".\n";
+  EXPECT_EQ(RunAndEnd(run), message + message);
+  EXPECT_EQ(run.Left(), kCentredLeft) << "read through the link";
+  EXPECT_EQ(ReadFile(passwd), passwdText);
+}
+
+// A file just under the 1 MB that is read: the write that would take it past is not made, so the
+// next start still finds its settings.
+TEST_F(PendulixSettingsFileTest, AFileNearTheSizeLimitIsNeverWrittenPastIt) {
+  const std::string head = "[POSITION]\nLeft=100\nTop=100\n[PENDULIX]\nTempo=90\n;";
+  // 5 bytes short: the place is written back as it was, but "Beats=4" does not fit.
+  const std::string settings = head + std::string((1 << 20) - 5 - head.size() - 1, '-') + "\n";
+  ASSERT_EQ(settings.size(), (1u << 20) - 5);
+  PendulixApp run{desktop, E2E_PENDULIX};
+  run.WriteSettings(settings);
+  EXPECT_EQ(RunAndEnd(run), "pendulix: Unable to write to " + run.SettingsPath() + ".\n");
+  EXPECT_EQ(run.Settings(), settings);
+  EXPECT_EQ(run.Left(), 100) << "the settings were not read";
+}
+
+// The user's extended attributes and the file's ACL stay with it, and its group gains nothing.
+TEST_F(PendulixSettingsFileTest, TheFilesAclAndExtendedAttributesStay) {
+  PendulixApp run{desktop, E2E_PENDULIX};
+  run.WriteSettings("[PENDULIX]\nTempo=90\n");
+  const std::string path = run.SettingsPath();
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  if (setxattr(path.c_str(), "user.origin", "mine", 4, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+  // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::r-- as setfacl leaves them.
+  const std::uint32_t acl[] = {2,          0x01 | (6u << 16), 0xFFFFFFFF, 0x02 | (6u << 16), 65534,
+                               0x04 | (4u << 16), 0xFFFFFFFF, 0x10 | (6u << 16), 0xFFFFFFFF, 0x20 | (4u << 16),
+                               0xFFFFFFFF};
+  ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0) << "no ACLs here";
+  EXPECT_EQ(RunAndEnd(run), "");
+  EXPECT_EQ(e2e::SettingValue(run.Settings(), "POSITION", "Left"), std::to_string(kCentredLeft));
+  std::uint32_t kept[16] = {};
+  ASSERT_EQ(getxattr(path.c_str(), "system.posix_acl_access", kept, sizeof kept), static_cast<ssize_t>(sizeof acl));
+  EXPECT_EQ(std::memcmp(kept, acl, sizeof acl), 0) << "the ACL changed";
+  char origin[8] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.origin", origin, sizeof origin), 4);
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
 }
 
 }  // namespace

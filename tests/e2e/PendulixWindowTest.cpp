@@ -1,6 +1,7 @@
 // The real Pendulix executable under an Xvfb of its own, driven with xdotool as a person would:
 // the window as it first appears, the lamps over time, PAUSE and the space bar, typing a tempo,
-// dragging, the ways to end it, and a settings file it cannot write.
+// tapping it with T, dragging with each button, the ways to end it, and a settings file it
+// cannot write.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -253,6 +254,53 @@ TEST_F(PendulixWindowTest, ADragMovesTheWindowAndItsNewPlaceIsWrittenAtExit) {
   ExpectCleanEnd();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(left)) << app.Settings();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(top)) << app.Settings();
+}
+
+// A drag ends with the release of the button that started it, wherever that happens: the
+// pointer jumps off the window's place with the button held (the window follows it), the
+// button goes up there, and the pointer then crosses the window's old place without moving it.
+class PendulixDragByEachButtonTest : public PendulixWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PendulixDragByEachButtonTest, ADragEndsWithTheReleaseOfItsButtonWhereverItHappens) {
+  app.WriteSettings("[POSITION]\nLeft=300\nTop=200\n");
+  StartAndWait();
+  const std::string button = std::to_string(GetParam());
+  // Pressed at client (40, 10), screen (340, 210); let go at (470, 290), off the old place.
+  desktop.Xdotool({"mousemove", "340", "210", "sleep", "0.2", "mousedown", button, "sleep", "0.2", "mousemove", "470",
+                   "290", "sleep", "0.3", "mouseup", button, "sleep", "0.3", "mousemove", "350", "215", "sleep", "0.2",
+                   "mousemove", "360", "230", "sleep", "0.3"});
+  const int left = 300 + 130, top = 200 + 80;
+  const auto geometry = desktop.Geometry(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->left, left);
+  EXPECT_EQ(geometry->top, top);
+
+  app.Locate();
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(left)) << app.Settings();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(top)) << app.Settings();
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftMiddleAndRight, PendulixDragByEachButtonTest, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return "Button" + std::to_string(info.param); });
+
+// T held down repeats in the window system; only the press is a tap. Taps 400 ms apart then
+// give tempo 150.
+TEST_F(PendulixWindowTest, HoldingTIsOneTapAndTapsInTimeSetTheTempo) {
+  StartAndWait();
+  desktop.Xdotool({"keydown", "t", "sleep", "0.8", "keyup", "t", "sleep", "0.3"});
+  app.Process().Signal(SIGTERM);
+  ExpectCleanEnd();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << app.Settings();
+
+  StartAndWait();
+  desktop.Xdotool({"key", "t", "sleep", "0.4", "key", "t", "sleep", "0.4", "key", "t", "sleep", "0.4", "key", "t",
+                   "sleep", "0.3"});
+  app.Process().Signal(SIGTERM);
+  ExpectCleanEnd();
+  const int tempo = std::stoi(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo").value_or("0"));
+  EXPECT_NEAR(tempo, 150, 10) << app.Settings();
 }
 
 // OFF and SIGTERM both end the program at once, with every setting written, in the order of

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "backends/synth/BuiltInSynth.h"
+#include "backends/synth/testing/SynthTesting.h"
 
 namespace pendulix_tests {
 namespace {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "os/MidiBackend.h"
 #include "os/ScreenBackend.h"
 
 namespace fake_screen {
@@ -109,8 +110,17 @@ void SetTitle(HWND, const std::string&) {}
 void Raise(HWND) {}
 RECT VirtualScreen() { return RECT{0, 0, 800, 600}; }
 std::vector<RECT> Monitors() { return {VirtualScreen()}; }
-std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 std::string GetClipboardText() { return {}; }
 void SetClipboardText(const std::string&) {}
 
 }  // namespace os::screen_backend
+
+// The loop's program has no MIDI devices: os links its MIDI layer all the same.
+namespace os::midi_backend {
+
+MidiOpenResult OpenMapper() { return {MMSYSERR_NODRIVER, nullptr}; }
+UINT CountPorts() { return 0; }
+MidiOpenResult OpenPort(UINT) { return {MMSYSERR_BADDEVICEID, nullptr}; }
+std::vector<std::string> PortNames() { return {}; }
+
+}  // namespace os::midi_backend

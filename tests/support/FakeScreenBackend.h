@@ -1,5 +1,6 @@
-// A screen backend for tests of the message loop on a started screen: it records how the loop
-// waits in it and how often it is woken, and can hand the loop input while it waits.
+// A screen backend for tests of the message loop on a started screen, and no MIDI devices: it
+// records how the loop waits in it and how often it is woken, and can hand the loop input
+// while it waits.
 #pragma once
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/EventLoop.h"
+#include "support/EventLoop.h"
 #include "backends/headless/Screen.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Surface.h"

@@ -14,7 +14,7 @@
 
 #include "AudioRecording.h"
 #include "DiskAudioRecorder.h"
-#include "backends/synth/BuiltInSynth.h"
+#include "backends/synth/testing/SynthTesting.h"
 #include "os/Identity.h"
 #include "os/Midi.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/InjectedInput.h"
 #include "support/TestForm.h"
 #include "vcl/Controls.h"
 
@@ -70,6 +71,25 @@ TEST_F(ControlsTest, AWindowlessControlHoldsTheMouseFromPressToRelease) {
   EXPECT_EQ(GetCapture(), HWND{});
 }
 
+// A press of the right button holds the mouse too, until that button's release: the left
+// button's release on the way does not let it go.
+TEST_F(ControlsTest, AnyButtonHoldsTheMouseUntilItsOwnRelease) {
+  using os::input::MouseButton;
+  headless::MouseDown(form->Handle(), 25, 15, MouseButton::Right);
+  Run();
+  headless::MouseMove(form->Handle(), 150, 70);
+  headless::MouseDown(form->Handle(), 150, 70);
+  headless::MouseUp(form->Handle(), 150, 70);
+  Run();
+  EXPECT_TRUE(probe->MouseCapture());
+  headless::MouseUp(form->Handle(), 160, 80, MouseButton::Right);
+  Run();
+  EXPECT_EQ(probe->events, (std::vector<std::string>{"down 5,5", "move 130,60", "down 130,60", "up 130,60",
+                                                      "up 140,70"}));
+  EXPECT_FALSE(probe->MouseCapture());
+  EXPECT_EQ(GetCapture(), HWND{});
+}
+
 TEST_F(ControlsTest, ACancelledCaptureArrivesAsAReleaseOutside) {
   Down(25, 15);
   os::input::CancelMode();
@@ -91,6 +111,26 @@ TEST_F(ControlsTest, ClicksOnADisabledOrHiddenWindowlessControlGoToItsParent) {
   Up(26, 15);
   EXPECT_TRUE(probe->events.empty());
   EXPECT_EQ(formPresses, (std::vector<std::pair<int, int>>{{25, 15}, {26, 15}}));
+}
+
+// A key held down repeats: its key-downs and the characters it types after the first carry the
+// window system's repeat flag, which the handlers find in KeyData.
+TEST_F(ControlsTest, TheKeyHandlersSeeWhetherAKeyRepeats) {
+  keys->SetFocus();
+  std::vector<bool> downs, presses;
+  keys->OnKeyDown = [&](TObject*, Word&, TShiftState) { downs.push_back(HIWORD(keys->KeyData()) & KF_REPEAT); };
+  keys->OnKeyPress = [&](TObject*, AnsiChar&) { presses.push_back(HIWORD(keys->KeyData()) & KF_REPEAT); };
+  for (int press = 0; press < 2; ++press) {
+    os::input::KeyDown('T');
+    os::input::Text("t");
+    os::input::KeyDown('T');
+    os::input::Text("t");
+    os::input::KeyUp('T');
+  }
+  Run();
+  EXPECT_EQ(downs, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(presses, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(keys->KeyData(), 0) << "outside a key message";
 }
 
 TEST_F(ControlsTest, KeyEventsTakeTheKeyByReference) {

@@ -46,6 +46,7 @@ class WholeSoundFontSynth {
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
     synth_ = new_fluid_synth(settings_);
     loaded_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1) != FLUID_FAILED;
+    if (loaded_) WarmUp();
   }
   ~WholeSoundFontSynth() {
     delete_fluid_synth(synth_);
@@ -67,6 +68,17 @@ class WholeSoundFontSynth {
   }
 
  private:
+  // FluidSynth's first voice sounds unlike every later one: the synthesizer under test plays a
+  // short note and silences it before anything else, and so does this one.
+  void WarmUp() {
+    std::vector<float> block(2 * static_cast<std::size_t>(BlockFrames()));
+    fluid_synth_noteon(synth_, kPercussion, 35, 127);
+    RenderBlock(block.data());
+    RenderBlock(block.data());
+    fluid_synth_all_sounds_off(synth_, -1);
+    RenderBlock(block.data());
+  }
+
   fluid_settings_t* settings_;
   fluid_synth_t* synth_ = nullptr;
   bool loaded_ = false;

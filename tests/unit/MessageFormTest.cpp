@@ -7,9 +7,14 @@
 
 #include "PngWriter.h"
 #include "backends/headless/Screen.h"
+#include "os/Windows.h"
+#include "support/InjectedInput.h"
 #include "vcl/MessageForm.h"
+#include "support/Deadline.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr UINT WM_PING = WM_APP + 20;
 std::atomic<bool> pingAnswered{false};
@@ -35,7 +40,10 @@ TEST(MessageFormTest, ServesSentMessagesUntilTheUserClosesIt) {
   SetTimer(window, 1, 10, &CloseTheBoxOnceThePingIsAnswered);
 
   EXPECT_EQ(ShowMessageForm("Unable to write to /nowhere/pendulix.ini.", "pendulix"), IDOK);
-  sender.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the sender to be answered");
+    sender.join();
+  }
   EXPECT_TRUE(pingAnswered);
   EXPECT_TRUE(boxPictured);
   DestroyWindow(window);

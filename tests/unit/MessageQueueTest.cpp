@@ -4,8 +4,11 @@
 #include <thread>
 
 #include "backends/synth/MessageQueue.h"
+#include "support/Deadline.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using synth::MessageQueue;
 
@@ -53,7 +56,10 @@ TEST(MessageQueueTest, CarriesEveryItemBetweenTwoThreads) {
     queue.Pop();
     ++expected;
   }
-  producer.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the producer to end");
+    producer.join();
+  }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(queue.Front(), nullptr);
 }

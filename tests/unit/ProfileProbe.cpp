@@ -1,6 +1,7 @@
 // A program that keeps a profile file beside itself (its own path with ".ini"), for the tests of
 // where such a file is kept when the program's folder cannot be written.
 //   profile_probe store                     prints where the file is kept
+//   profile_probe site                      prints where the site's defaults are, or "<none>"
 //   profile_probe read SECTION KEY          prints the value, or "<missing>"
 //   profile_probe write SECTION KEY VALUE   ends with status 1 when the write fails
 #include <cstdio>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", os::ProfileStore(profile).c_str());
     return 0;
   }
+  if (command == "site" && argc == 2) {
+    std::printf("%s\n", os::ProfileSiteDefaults(profile).value_or("<none>").c_str());
+    return 0;
+  }
   if (command == "read" && argc == 4) {
     char value[256];
     GetPrivateProfileString(argv[2], argv[3], "<missing>", value, sizeof value, profile.c_str());
@@ -27,6 +32,6 @@ int main(int argc, char** argv) {
   }
   if (command == "write" && argc == 5)
     return WritePrivateProfileString(argv[2], argv[3], argv[4], profile.c_str()) ? 0 : 1;
-  std::fprintf(stderr, "usage: profile_probe store | read SECTION KEY | write SECTION KEY VALUE\n");
+  std::fprintf(stderr, "usage: profile_probe store | site | read SECTION KEY | write SECTION KEY VALUE\n");
   return 2;
 }

@@ -1,14 +1,18 @@
 // The profile functions on real files: reading hand-edited files, keeping every other line
 // when writing, writes that fail without harming the old file, what is at the path in place of
-// a settings file, the owner and the links of a file written back, and what killed writers
-// leave behind.
+// a settings file, the owner, attributes and links of a file written back, the journal of a
+// write in place, and what killed writers leave behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -395,18 +399,232 @@ TEST(ProfileOwnership, HardLinksGoOnSharingTheFile) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"other.ini", "s.ini"}));
 }
 
+// The journal that a write in place keeps beside the file, as its closing line is documented
+// (os/Journal.h): a journal left by another version of the program must still be read.
+std::string Journal(const std::string& content) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : content) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  char closing[96];
+  std::snprintf(closing, sizeof closing, "profile journal: %zu bytes, FNV-1a %016llx\n", content.size(),
+                static_cast<unsigned long long>(hash));
+  return content + std::string(1, '\0') + closing;
+}
+
 // A write in place keeps its new content complete beside the file until the file holds it. Cut
 // short (a crash), the file may be torn: readers take the content from there, and the next write
 // goes on from it.
-TEST(ProfileOwnership, AWriteInPlaceCutShortIsReadFromWhatItLeftBesideTheFile) {
+TEST(ProfileJournal, AWriteInPlaceCutShortIsReadFromWhatItLeftBesideTheFile) {
   TempFolder folder;
   const std::string file = folder.Path("s.ini");
   WriteFile(file, "[S]\nK=2\nL=");
-  WriteFile(file + ".journal", "[S]\nK=2\nL=3\n");
+  WriteFile(file + ".journal", Journal("[S]\nK=2\nL=3\n"));
 
   EXPECT_EQ(Read(file, "S", "L"), "3");
   ASSERT_TRUE(Write(file, "S", "M", "4"));
   EXPECT_EQ(ReadFile(file), "[S]\nK=2\nL=3\nM=4\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+}
+
+// Only the record of a write is a journal. Whatever else is at its name is passed over, and the
+// next write, which makes the file itself again, leaves none of it behind.
+TEST(ProfileJournal, WhatIsNoCompleteRecordOfTheWritersOwnIsPassedOver) {
+  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
+  const std::string secret = "[S]\nK=secret\n";
+  struct Case {
+    const char* name;
+    std::function<void(TempFolder&, const std::string& journal)> make;
+  };
+  const Case cases[] = {
+      {"garbage", [](TempFolder&, const std::string& journal) { WriteFile(journal, "[S]\nK=garbage\nTempo=99\n"); }},
+      {"a record cut off",
+       [](TempFolder&, const std::string& journal) {
+         const std::string whole = Journal("[S]\nK=cut\n");
+         WriteFile(journal, whole.substr(0, whole.size() - 3));
+       }},
+      {"a record whose content changed",
+       [](TempFolder&, const std::string& journal) {
+         std::string record = Journal("[S]\nK=1\n");
+         record[5] = '7';
+         WriteFile(journal, record);
+       }},
+      {"a link to a record",
+       [&](TempFolder& folder, const std::string& journal) {
+         WriteFile(folder.Path("elsewhere"), Journal(secret));
+         ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), journal.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, settings);
+    c.make(folder, file + ".journal");
+
+    EXPECT_EQ(Read(file, "S", "K"), "1");
+    ASSERT_TRUE(Write(file, "S", "L", "2"));
+    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
+    std::vector<std::string> names = folder.Names();
+    std::erase(names, "elsewhere");
+    EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
+  }
+}
+
+// A complete record that another user left beside root's file is not root's to take: it could
+// hold anything that user wants in the file.
+TEST(ProfileJournal, ARecordOfAnotherUsersMakingIsPassedOver) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file another user's";
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "[S]\nK=1\n");
+  WriteFile(file + ".journal", Journal("[S]\nK=planted\n"));
+  ASSERT_EQ(chown((file + ".journal").c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(Read(file, "S", "K"), "1");
+  // The file's owner made it: it is theirs to take.
+  ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(Read(file, "S", "K"), "planted");
+}
+
+// A folder at the journal's name cannot be cleared away: the write fails before it changes
+// anything, whether it would replace the file or write it in place (a hard link shares it).
+TEST(ProfileJournal, AFolderAtTheJournalsNameFailsTheWriteCleanly) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "replaced");
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, "[S]\nK=1\n");
+    if (linked) {
+      ASSERT_EQ(link(file.c_str(), folder.Path("link.ini").c_str()), 0);
+    }
+    ASSERT_EQ(mkdir((file + ".journal").c_str(), 0755), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const auto namesBefore = folder.Names();
+
+    EXPECT_FALSE(Write(file, "S", "K", "2"));
+
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(file), "[S]\nK=1\n");
+    EXPECT_EQ(folder.Names(), namesBefore);
+  }
+}
+
+// An ACL and the user's own extended attributes stay with the file: it is written in place.
+// (A new file would have neither, and its group would gain the ACL mask's write permission.)
+TEST(ProfileOwnership, ExtendedAttributesAndTheAclStayWithTheFile) {
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  WriteFile(file, "[S]\nK=1\n");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  if (setxattr(file.c_str(), "user.origin", "mine", 4, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+  // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::r-- in the kernel's binary form.
+  const std::uint32_t acl[] = {2,
+                               0x01 | (6u << 16), 0xFFFFFFFF,
+                               0x02 | (6u << 16), kNobody,
+                               0x04 | (4u << 16), 0xFFFFFFFF,
+                               0x10 | (6u << 16), 0xFFFFFFFF,
+                               0x20 | (4u << 16), 0xFFFFFFFF};
+  ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0) << "no ACLs here";
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ASSERT_EQ(before.st_mode & 07777, 0664u) << "the group's bits show the ACL's mask";
+
+  ASSERT_TRUE(Write(file, "S", "K", "2"));
+
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  char origin[16] = {};
+  EXPECT_EQ(getxattr(file.c_str(), "user.origin", origin, sizeof origin), 4);
+  EXPECT_STREQ(origin, "mine");
+  std::uint32_t kept[16] = {};
+  ASSERT_EQ(getxattr(file.c_str(), "system.posix_acl_access", kept, sizeof kept), static_cast<ssize_t>(sizeof acl));
+  EXPECT_EQ(std::memcmp(kept, acl, sizeof acl), 0);
+  EXPECT_EQ(ReadFile(file), "[S]\nK=2\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+}
+
+// A settings path that is a link, even one whose target is not there yet, is written through
+// to its target; the link stays.
+TEST(ProfileLinks, ALinkIsWrittenThroughAndKept) {
+  TempFolder folder;
+  ASSERT_EQ(mkdir(folder.Path("real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real/s.ini", folder.Path("s.ini").c_str()), 0);
+  ASSERT_EQ(symlink("s.ini", folder.Path("t.ini").c_str()), 0);
+
+  ASSERT_TRUE(Write(folder.Path("t.ini"), "S", "K", "1"));
+  ASSERT_TRUE(Write(folder.Path("s.ini"), "S", "L", "2"));
+
+  EXPECT_EQ(ReadFile(folder.Path("real/s.ini")), "[S]\nK=1\nL=2\n");
+  for (const char* link : {"s.ini", "t.ini"}) {
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.Path(link).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+  }
+}
+
+// Root follows no link of another user's, wherever it lies: that user could lead it to any
+// file, such as a copy of /etc/passwd. An ordinary user follows another's link except in a
+// sticky folder open to all, where only the folder owner's links count, as the kernel's
+// protected_symlinks rule has it.
+TEST(ProfileLinks, ALinkThatMayNotBeFollowedIsNeitherReadNorWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make links of other users";
+  constexpr uid_t kSomeoneElse = 4242;
+  struct Case {
+    const char* name;
+    bool asNobody;
+    uid_t linkOwner;
+    mode_t folderMode;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"root, a link of nobody's", false, kNobody, 0755, false},
+      {"root, a link of its own", false, 0, 0755, true},
+      {"nobody, another's link in a folder", true, kSomeoneElse, 0777, true},
+      {"nobody, another's link in a sticky folder open to all", true, kSomeoneElse, 01777, false},
+      {"nobody, the folder owner's link in a sticky folder", true, 0, 01777, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), c.folderMode), 0);
+    const std::string target = folder.Path("passwd");
+    WriteFile(target, "root:x:0:0::/root:/bin/sh\n[S]\nK=1\n");
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    const std::string link = folder.Path("s.ini");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const auto attempt = [&] {
+      const bool read = Read(link, "S", "K") == "1";
+      const bool written = Write(link, "S", "K", "2");
+      return (read ? 1 : 0) | (written ? 2 : 0);
+    };
+    const int outcome = c.asNobody ? RunInChild([&] { return BecomeNobody() ? attempt() : 100; }) : attempt();
+    EXPECT_EQ(outcome, c.followed ? 3 : 0);
+    EXPECT_EQ(ReadFile(target), c.followed ? "root:x:0:0::/root:/bin/sh\n[S]\nK=2\n" : "root:x:0:0::/root:/bin/sh\n[S]\nK=1\n");
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
+}
+
+// Nothing is written that the next start would refuse to read: a write that would take the
+// file past 1 MB fails, and the file stays as it was.
+TEST(ProfileFiles, AWriteThatWouldPassTheSizeLimitFails) {
+  TempFolder folder;
+  const std::string file = folder.Path("s.ini");
+  const std::string header = "[S]\nK=1\n;";
+  const std::string before = header + std::string((1 << 20) - header.size() - 1, 'x') + "\n";
+  ASSERT_EQ(before.size(), 1u << 20);
+  WriteFile(file, before);
+
+  EXPECT_FALSE(Write(file, "S", "K", "22"));
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(Read(file, "S", "K"), "1");
+  EXPECT_TRUE(Write(file, "S", "K", "2")) << "a write that keeps the size is made";
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
 }
 

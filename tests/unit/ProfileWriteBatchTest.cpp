@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/Profile.h"
+#include "os/ProfileWriteBatch.h"
 #include "support/ChildRun.h"
 #include "support/TempFolder.h"
 

@@ -17,8 +17,10 @@
 
 #include "os/Screen.h"
 #include "os/ScreenBackend.h"
+#include "os/ScreenInput.h"
 #include "os/Windows.h"
 #include "support/FakeScreenBackend.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -70,7 +72,10 @@ TEST_F(ScreenLoopTest, OtherThreadsWakeTheLoopThatWaitsOnTheScreen) {
   EXPECT_EQ(SendMessage(window, WM_SQUARE, 12, 0), 144);
   const auto posted = std::chrono::steady_clock::now();
   PostMessage(window, WM_PING, 0, 0);
-  loop.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to end");
+    loop.join();
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - posted, 2s);
   EXPECT_GE(fake_screen::Wakes(), 1) << "the sent message woke the waiting loop";
 }
@@ -83,7 +88,10 @@ TEST_F(ScreenLoopTest, TheWaitEndsWhenTheNextTimerIsDue) {
     RunLoop();
     DestroyWindow(window);
   });
-  loop.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to end");
+    loop.join();
+  }
   const auto timeouts = fake_screen::Timeouts();
   ASSERT_FALSE(timeouts.empty());
   ASSERT_TRUE(timeouts.front().has_value());
@@ -105,7 +113,10 @@ TEST_F(ScreenLoopTest, InputTheBackendTakesInReachesTheFocusedWindow) {
     RunLoop();
     DestroyWindow(window);
   });
-  loop.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to end");
+    loop.join();
+  }
   const std::vector<UINT> keys(std::find(seen.begin(), seen.end(), WM_KEYDOWN), seen.end());
   EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_PING}));
 }
@@ -123,7 +134,10 @@ TEST_F(ScreenLoopTest, WithoutAScreenTheLoopWaitsOnItsOwnQueue) {
   const HWND window = made.get_future().get();
   std::this_thread::sleep_for(20ms);
   PostMessage(window, WM_PING, 0, 0);
-  loop.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to end");
+    loop.join();
+  }
   EXPECT_EQ(fake_screen::Waits(), 0);
   EXPECT_EQ(fake_screen::Wakes(), 0);
 }
@@ -156,7 +170,10 @@ TEST_F(ScreenLoopTest, TerminationSignalsCloseTheTopLevelWindowsOfTheScreensThre
   ready.get_future().get();
   os::ForwardTerminationSignals();
   kill(getpid(), SIGTERM);
-  loop.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to end");
+    loop.join();
+  }
   EXPECT_EQ(closes, 2) << "one WM_CLOSE for each top-level window, none for the child";
 }
 

@@ -1,5 +1,5 @@
 // The zoom of the SDL screen without a display: the magnified picture, the desktop's scale,
-// the zoom keys and where the window manager sees the pointer on a magnified window.
+// the zoom keys and where the window table sees the pointer on a magnified window.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -134,7 +134,7 @@ TEST(SdlZoomTest, ThePointerOnAMagnifiedWindowIsWhereItsPictureShowsIt) {
 }
 
 // A drag as the window does it: the new place is the place at the press plus how far the
-// pointer has moved since, as the window manager sees it.
+// pointer has moved since, as the window table sees it.
 TEST(SdlZoomTest, AWindowDraggedAtAZoomKeepsThePressedPointUnderThePointer) {
   for (int zoom = 1; zoom <= 4; ++zoom) {
     SCOPED_TRACE(zoom);

@@ -4,6 +4,8 @@
 
 #include "SpinBox.h"
 #include "os/ScreenBackend.h"
+#include "os/testing/Timers.h"
+#include "support/InjectedInput.h"
 #include "support/TestForm.h"
 
 namespace {

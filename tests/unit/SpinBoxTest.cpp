@@ -6,6 +6,8 @@
 
 #include "PngWriter.h"
 #include "SpinBox.h"
+#include "os/testing/Timers.h"
+#include "support/InjectedInput.h"
 #include "support/TestForm.h"
 
 namespace {

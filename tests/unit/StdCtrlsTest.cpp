@@ -4,6 +4,7 @@
 
 #include "os/Fonts.h"
 #include "os/Utf8.h"
+#include "support/InjectedInput.h"
 #include "support/TestForm.h"
 #include "vcl/StdCtrls.h"
 

@@ -10,6 +10,8 @@
 #include "os/Windows.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Threads.h"
+#include "support/Deadline.h"
+#include "support/ServingWait.h"
 
 namespace {
 
@@ -49,26 +51,20 @@ class PingThread : public TThread {
   HWND window_;
 };
 
-void ServeUntil(const std::function<bool()>& done) {
-  // The condition may change without a message: check it again now and then.
-  std::atomic<bool> stop{false};
-  std::thread ticker([&] {
-    while (!stop) {
-      std::this_thread::sleep_for(1ms);
-      os::WakeWaitingThreads();
-    }
-  });
-  os::WaitServingSentMessages(done);
-  stop = true;
-  ticker.join();
+// The condition may change without a message: it is checked again now and then.
+void ServeUntil(const std::function<bool()>& done, const std::string& what) {
+  ASSERT_TRUE(pendulix_tests::WaitServing(done, 60s, what));
 }
 
 TEST(SendMessageTest, AnotherThreadGetsTheAnswerOnceTheOwnerServes) {
   PingWindow window;
   std::atomic<LRESULT> answer{-1};
   std::thread sender([&] { answer = SendMessage(window.handle, WM_PING, 21, 0); });
-  ServeUntil([&] { return window.pings == 1; });
-  sender.join();
+  ServeUntil([&] { return window.pings == 1; }, "the ping to be served");
+  {
+    pendulix_tests::Watchdog guard(60s, "the sender to be answered");
+    sender.join();
+  }
   EXPECT_EQ(answer, 42);
 }
 
@@ -87,12 +83,15 @@ TEST(SendMessageTest, SenderIsAnsweredZeroWhenTheOwnerThreadEnds) {
     created = true;
     while (!finish) std::this_thread::sleep_for(1ms);
   });
-  while (!created) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(pendulix_tests::WaitUntil([&] { return created.load(); }, 60s, "the owner to make its window"));
   std::thread sender([&] { EXPECT_EQ(SendMessage(window, WM_PING, 0, 0), 0); });
   std::this_thread::sleep_for(20ms);
   finish = true;
-  owner.join();
-  sender.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the owner to end and the sender to be answered");
+    owner.join();
+    sender.join();
+  }
   DestroyWindow(window);
 }
 
@@ -104,7 +103,7 @@ TEST(ThreadTest, ACreatedSuspendedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(thread->passes, 0);
   thread->SetPriority(tpHighest);
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= 3; });
+  ServeUntil([&] { return thread->passes >= 3; }, "three passes of the thread");
   EXPECT_EQ(thread->Priority(), tpHighest);
   thread->Free();
 }
@@ -112,7 +111,7 @@ TEST(ThreadTest, ACreatedSuspendedThreadRunsOnlyAfterResume) {
 TEST(ThreadTest, ANewThreadNotCreatedSuspendedStartsByItself) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, false);
-  ServeUntil([&] { return thread->passes >= 2; });
+  ServeUntil([&] { return thread->passes >= 2; }, "two passes of the thread");
   thread->Free();
 }
 
@@ -120,7 +119,7 @@ TEST(ThreadTest, SuspendReturnsOnceTheThreadStandsStillAndResumeGoesOn) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, true);
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= 5; });
+  ServeUntil([&] { return thread->passes >= 5; }, "five passes of the thread");
 
   // The thread is probably waiting for a ping answer right now: Suspend must serve it.
   thread->Suspend();
@@ -133,7 +132,7 @@ TEST(ThreadTest, SuspendReturnsOnceTheThreadStandsStillAndResumeGoesOn) {
   EXPECT_EQ(window.pings, pings);
 
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= passes + 3; });
+  ServeUntil([&] { return thread->passes >= passes + 3; }, "three more passes of the thread");
   thread->Free();
 }
 
@@ -141,7 +140,7 @@ TEST(ThreadTest, FreeWhileTheThreadWaitsForAnAnswerDoesNotHang) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, true);
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= 2; });
+  ServeUntil([&] { return thread->passes >= 2; }, "two passes of the thread");
   std::this_thread::sleep_for(5ms);  // it now waits in SendMessage
   const auto start = std::chrono::steady_clock::now();
   thread->Free();
@@ -152,7 +151,7 @@ TEST(ThreadTest, FreeOfASuspendedThreadEndsItWithoutAnotherPass) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, true);
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= 2; });
+  ServeUntil([&] { return thread->passes >= 2; }, "two passes of the thread");
   thread->Suspend();
   const int pings = window.pings;
   const auto start = std::chrono::steady_clock::now();
@@ -172,9 +171,9 @@ TEST(ThreadTest, AnExceptionEndsTheThreadAndIsKept) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, true);
   thread->Resume();
-  ServeUntil([&] { return thread->passes >= 1; });
+  ServeUntil([&] { return thread->passes >= 1; }, "a pass of the thread");
   thread->throwNext = true;
-  ServeUntil([&] { return thread->Finished(); });
+  ServeUntil([&] { return thread->Finished(); }, "the thread to end");
   ASSERT_TRUE(thread->FatalException());
   EXPECT_THROW(std::rethrow_exception(thread->FatalException()), Exception);
   thread->Free();

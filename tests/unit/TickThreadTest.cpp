@@ -10,7 +10,8 @@
 #include "support/BareMainForm.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/VirtualClock.h"
-#include "os/Waiting.h"
+#include "support/EventLoop.h"
+#include "support/ServingWait.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ class TickThreadTest : public ::testing::Test {
   // Lets the beat thread run until it sleeps at or after `moment`, and holds it there.
   void RunUntil(std::uint64_t moment) {
     clock->HoldAt(moment);
-    clock->WaitUntilHeld();
+    headless::WaitUntilHeld(*clock);
   }
   void Continue() { clock->ReleaseHold(); }
 
@@ -412,7 +413,7 @@ TEST_F(TickThreadTest, WithoutAnErrorHandlerAFailureEndsTheThread) {
   form->MOInterface->OnError = nullptr;
   device->FailSendsAfter(1, MMSYSERR_ERROR);
   thread->Resume();
-  os::WaitServingSentMessages([&] { return thread->Finished(); });
+  ASSERT_TRUE(pendulix_tests::WaitServing([&] { return thread->Finished(); }, 60s, "the beat thread to end"));
   ASSERT_TRUE(thread->FatalException());
   EXPECT_THROW(std::rethrow_exception(thread->FatalException()), EMidiOutError);
   // The note-off pass cleared the green lamp, then failed before it could clear the red one.
@@ -423,7 +424,7 @@ TEST_F(TickThreadTest, WithoutAnErrorHandlerAFailureEndsTheThread) {
 TEST_F(TickThreadTest, ABarOfZeroBeatsEndsTheThread) {
   thread->FBeats = 0;
   thread->Resume();
-  os::WaitServingSentMessages([&] { return thread->Finished(); });
+  ASSERT_TRUE(pendulix_tests::WaitServing([&] { return thread->Finished(); }, 60s, "the beat thread to end"));
   EXPECT_THROW(std::rethrow_exception(thread->FatalException()), EDivByZero);
   EXPECT_EQ(NoteOns().size(), 1u);
 }
@@ -436,11 +437,13 @@ TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
   form->MOInterface->SetActive(true);
   auto* thread = MakeTickThread(240, 4);
   thread->Resume();
-  os::WaitServingSentMessages([&] {
-    int ons = 0;
-    for (const auto& m : device->Messages()) ons += m.Status() == kNoteOn;
-    return ons >= 5;
-  });
+  EXPECT_TRUE(pendulix_tests::WaitServing(
+      [&] {
+        int ons = 0;
+        for (const auto& m : device->Messages()) ons += m.Status() == kNoteOn;
+        return ons >= 5;
+      },
+      60s, "five beats on the real clock"));
   thread->Terminate();
   thread->Free();
   form->MOInterface->SetActive(false);

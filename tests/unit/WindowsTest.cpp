@@ -1,15 +1,17 @@
-// The window manager on one thread: painting, timers on virtual time, focus, capture, the
+// The window table on one thread: painting, timers on virtual time, focus, capture, the
 // routing of input, placement and the surfaces windows draw on.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "backends/headless/EventLoop.h"
 #include "backends/headless/Screen.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/ScreenBackend.h"
 #include "os/Surface.h"
 #include "os/Windows.h"
+#include "os/testing/Timers.h"
+#include "support/EventLoop.h"
+#include "support/InjectedInput.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The window manager across threads, on the real clock: the message loop keeps serving
+// The window table across threads, on the real clock: the message loop keeps serving
 // messages that other threads send and paint requests they make while it waits for a timer.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "os/Windows.h"
+#include "support/Deadline.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr UINT WM_SQUARE = WM_APP + 10;
 
@@ -49,7 +52,10 @@ TEST(WindowsThreadsTest, TheLoopServesSentMessagesAndPaintsWhileTimersRun) {
 
   MSG message;
   while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
-  sender.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the sender to end");
+    sender.join();
+  }
 
   EXPECT_EQ(wrongAnswers, 0);
   EXPECT_GE(ticks, 3);
@@ -65,14 +71,17 @@ TEST(WindowsThreadsTest, ASenderIsAnsweredWhenTheWindowsThreadEnds) {
     window = CreateWindow(HWND{}, 0, 0, 1, 1, 0, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{7}; });
     while (!sent) std::this_thread::yield();
   });
-  while (!window.load()) std::this_thread::yield();
+  ASSERT_TRUE(pendulix_tests::WaitUntil([&] { return bool(window.load()); }, 60s, "the owner to make its window"));
   // The owner never runs a loop; its end answers the sender with 0.
   std::thread sender([&] {
     sent = true;
     EXPECT_EQ(SendMessage(window.load(), WM_USER, 0, 0), 0);
   });
-  owner.join();
-  sender.join();
+  {
+    pendulix_tests::Watchdog guard(60s, "the owner to end and the sender to be answered");
+    owner.join();
+    sender.join();
+  }
   DestroyWindow(window.load());
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "os/Types.h"
+#include "os/MidiBackend.h"
 
 namespace backends {
 

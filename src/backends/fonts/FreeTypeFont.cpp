@@ -1,7 +1,12 @@
-// The user interface's face: the sans-serif font that fontconfig names, rendered by FreeType
-// at 11 pixels, antialiased and hinted. Glyphs are cached by code point. Without any usable
-// font, each character is drawn as a small box, so that text still takes room and the caret
-// still moves.
+// The fonts backend: the user interface's face, the sans-serif font that fontconfig names,
+// rendered by FreeType at 11 pixels, antialiased and hinted.
+//
+// Implements (os/FontBackend.h): the face's metrics, the width of a text, a text's coverage.
+// Carries:
+// - no usable font at all: each character is drawn as a small box, so that text still takes
+//   room and the caret still moves;
+// - FreeType's face is not safe on several threads: one lock around it; glyphs are cached by
+//   code point, rendered once.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "os/Fonts.h"
+#include "os/FontBackend.h"
 
 namespace {
 
@@ -117,15 +122,15 @@ Face& TheFace() {
 
 }  // namespace
 
-namespace os {
+namespace os::font_backend {
 
-FontMetrics GetFontMetrics() {
+FontMetrics Metrics() {
   Face& face = TheFace();
   std::lock_guard lock(face.mutex);
   return face.Metrics();
 }
 
-std::vector<int> MeasureText(std::u32string_view text) {
+std::vector<int> Measure(std::u32string_view text) {
   Face& face = TheFace();
   std::lock_guard lock(face.mutex);
   std::vector<int> offsets{0};
@@ -133,7 +138,7 @@ std::vector<int> MeasureText(std::u32string_view text) {
   return offsets;
 }
 
-TextMask RenderText(std::u32string_view text) {
+TextMask Render(std::u32string_view text) {
   Face& face = TheFace();
   std::lock_guard lock(face.mutex);
   const FontMetrics& metrics = face.Metrics();
@@ -158,4 +163,4 @@ TextMask RenderText(std::u32string_view text) {
   return mask;
 }
 
-}  // namespace os
+}  // namespace os::font_backend

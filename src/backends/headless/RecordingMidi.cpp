@@ -1,6 +1,6 @@
 #include "backends/headless/RecordingMidi.h"
 
-#include "os/Time.h"
+#include "os/Clock.h"
 
 namespace headless {
 

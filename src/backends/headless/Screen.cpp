@@ -1,11 +1,19 @@
+// The headless backend: what tests run the program on, in memory.
+//
+// Implements (os/ScreenBackend.h) a screen that keeps the last picture presented for each
+// top-level window, its title and how often it was raised, holds the clipboard, and tells a
+// virtual screen of the test's choosing; (os/Clock.h) a virtual clock, VirtualClock.h, on which
+// a Sleep(n) lets n ms pass at once; (os/MidiBackend.h) recording MIDI devices as the mapper and
+// the ports, RecordingMidi.h. No window system feeds it input: tests inject it through
+// os/ScreenInput.h. It carries no workaround: there is no system below it.
 #include "backends/headless/Screen.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 
-#include "os/Time.h"
-#include "os/Utf8.h"
+#include "os/Clock.h"
 
 namespace headless {
 namespace {
@@ -22,26 +30,11 @@ struct State {
   // The started screen's loop waits for this.
   std::condition_variable woken;
   bool wakeRequested = false;
-  std::vector<std::string> messageBoxes;
 };
 
 State& TheState() {
   static State state;
   return state;
-}
-
-POINT ToScreen(HWND window, int x, int y) {
-  POINT point{x, y};
-  ClientToScreen(window, &point);
-  return point;
-}
-
-// The virtual-key code of a key that types `character`, as far as tests need one.
-WORD KeyFor(char32_t character) {
-  if (character >= 'a' && character <= 'z') return static_cast<WORD>(character - 'a' + 'A');
-  if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9') || character == ' ')
-    return static_cast<WORD>(character);
-  return 0xBA;  // some punctuation key
 }
 
 }  // namespace
@@ -83,19 +76,11 @@ void SetMonitors(std::vector<RECT> monitors) {
   std::lock_guard lock(state.mutex);
   state.monitors = std::move(monitors);
   state.virtualScreen = state.monitors.empty() ? RECT{} : state.monitors.front();
-  for (const RECT& monitor : state.monitors) UnionRect(&state.virtualScreen, &state.virtualScreen, &monitor);
-}
-
-std::vector<std::string> MessageBoxTexts() {
-  State& state = TheState();
-  std::lock_guard lock(state.mutex);
-  return state.messageBoxes;
-}
-
-void ClearMessageBoxes() {
-  State& state = TheState();
-  std::lock_guard lock(state.mutex);
-  state.messageBoxes.clear();
+  for (const RECT& monitor : state.monitors) {
+    RECT& bounds = state.virtualScreen;
+    bounds = RECT{std::min(bounds.left, monitor.left), std::min(bounds.top, monitor.top),
+                  std::max(bounds.right, monitor.right), std::max(bounds.bottom, monitor.bottom)};
+  }
 }
 
 std::string ClipboardText() {
@@ -108,33 +93,6 @@ void SetClipboardText(std::string text) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   state.clipboard = std::move(text);
-}
-
-void MouseDown(HWND window, int x, int y, os::input::MouseButton button) {
-  const POINT at = ToScreen(window, x, y);
-  os::input::MouseButtonDown(button, at.x, at.y);
-}
-
-void MouseUp(HWND window, int x, int y, os::input::MouseButton button) {
-  const POINT at = ToScreen(window, x, y);
-  os::input::MouseButtonUp(button, at.x, at.y);
-}
-
-void MouseMove(HWND window, int x, int y) {
-  const POINT at = ToScreen(window, x, y);
-  os::input::MouseMove(at.x, at.y);
-}
-
-void PressKey(WORD virtualKey, std::string_view text) {
-  os::input::KeyDown(virtualKey);
-  if (!text.empty()) os::input::Text(text);
-  os::input::KeyUp(virtualKey);
-}
-
-void Type(std::string_view text) {
-  for (char32_t character : os::DecodeUtf8(text)) {
-    PressKey(KeyFor(character), os::EncodeUtf8(std::u32string(1, character)));
-  }
 }
 
 }  // namespace headless
@@ -204,13 +162,6 @@ std::vector<RECT> Monitors() {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   return state.monitors;
-}
-
-std::optional<int> AnswerMessageBox(const std::string& text, const std::string&) {
-  auto& state = headless::TheState();
-  std::lock_guard lock(state.mutex);
-  state.messageBoxes.push_back(text);
-  return 1;  // IDOK
 }
 
 std::string GetClipboardText() { return headless::ClipboardText(); }

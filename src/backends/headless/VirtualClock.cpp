@@ -1,6 +1,6 @@
 #include "backends/headless/VirtualClock.h"
 
-#include "os/Waiting.h"
+#include "os/Clock.h"
 
 namespace headless {
 
@@ -35,10 +35,6 @@ void VirtualClock::ReleaseHold() {
     ++releases_;
   }
   holdReleased_.notify_all();
-}
-
-void VirtualClock::WaitUntilHeld() const {
-  os::WaitServingSentMessages([this] { return holding_.load(); });
 }
 
 }  // namespace headless

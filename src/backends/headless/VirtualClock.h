@@ -7,7 +7,7 @@
 #include <limits>
 #include <mutex>
 
-#include "os/Time.h"
+#include "os/Clock.h"
 
 namespace headless {
 
@@ -30,8 +30,8 @@ class VirtualClock final : public os::Clock {
   void HoldAt(std::uint64_t momentMs);
   // Lets the held thread go on and clears the hold.
   void ReleaseHold();
-  // Serves the calling thread's sent messages until a thread is held.
-  void WaitUntilHeld() const;
+  // A thread stands held (tests/support/VirtualTime.h waits for it, with a deadline).
+  bool Holding() const { return holding_; }
 
  private:
   static constexpr std::uint64_t kNoHold = std::numeric_limits<std::uint64_t>::max();

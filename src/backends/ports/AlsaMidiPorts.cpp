@@ -1,5 +1,14 @@
-// MIDI output ports of the system, through RtMidi on the ALSA sequencer: devices 0..N-1, each
-// kept by its name once open.
+// The ports backend: the system's MIDI output ports, through RtMidi on the ALSA sequencer,
+// devices 0..N-1, each kept by its name once open.
+//
+// Implements (os/MidiBackend.h): CountPorts, OpenPort, PortNames. Calls os for: the application's
+// name, which its sequencer client and its lines on stderr go by (os/ApplicationIdentity.h).
+//
+// Carries, for the systems below it:
+// - no sequencer device: RtMidi's constructor throws and ALSA prints every failed probe; the
+//   sequencer is asked quietly first, and its absence means no ports (common/QuietAlsa.h);
+// - ports that come and go (a USB synthesizer unplugged): an open port is kept by its name and
+//   connected anew wherever the sequencer numbers it now, by a keeper thread (KeptPort).
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
@@ -11,7 +20,7 @@
 #include "backends/common/ShortMessage.h"
 #include "backends/ports/KeptPort.h"
 #include "backends/ports/Sequencer.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/MidiBackend.h"
 
 namespace {

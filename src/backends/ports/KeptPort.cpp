@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 
 namespace ports {
 

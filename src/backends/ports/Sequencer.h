@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Midi.h"
+#include "os/MidiBackend.h"
 
 namespace ports {
 

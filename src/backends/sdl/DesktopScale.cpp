@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "os/Zoom.h"
+#include "os/WindowZoom.h"
 
 namespace sdl_backend {
 namespace {

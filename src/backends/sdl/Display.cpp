@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backends/sdl/BorderlessHint.h"
 #include "backends/sdl/DisplayLoss.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
+#include "os/ScreenInput.h"
 
 namespace sdl_backend {
 namespace {
@@ -80,6 +82,7 @@ std::string Display::Start() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return NoDisplayFound();
   }
+  if (driver && std::string_view(driver) == "x11") MakeBorderlessHintKnown();
   wakeEvent_ = SDL_RegisterEvents(1);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();
@@ -103,7 +106,7 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
   if (translator_.LeftHeld()) timeout = timeout < 0 ? kHeldButtonWaitMs : std::min(timeout, kHeldButtonWaitMs);
   if (!NextEvent(event, timeout)) return;
   translator_.KeepPointerGrab(event);
-  // One piece of input at a time: the window manager sends mouse input to a window by the
+  // One piece of input at a time: the window table sends mouse input to a window by the
   // windows' places and the capture as they stand when the input comes in, so the loop must
   // have handled the input before (which may have moved a window or taken the capture).
   while (!Translate(event)) {

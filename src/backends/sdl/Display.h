@@ -14,8 +14,8 @@
 
 #include "backends/sdl/ConnectionWait.h"
 #include "backends/sdl/EventTranslator.h"
-#include "backends/sdl/WindowTable.h"
-#include "os/Types.h"
+#include "backends/sdl/ShownWindows.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 
@@ -37,10 +37,10 @@ class Display {
 
   RECT VirtualScreen() const;
   std::vector<RECT> Monitors() const;
-  WindowTable& Windows() { return windows_; }
+  ShownWindows& Windows() { return windows_; }
 
  private:
-  // True when the event became input for the window manager.
+  // True when the event became input for the window table.
   bool Translate(const SDL_Event& event);
   // The next event, waiting for it up to `timeout` ms (-1: no limit); false when none came.
   bool NextEvent(SDL_Event& event, int timeout);
@@ -57,7 +57,7 @@ class Display {
   std::atomic<bool> lost_{false};
   // A wake event is on its way: more wakes need no more events.
   std::atomic<bool> wakePending_{false};
-  WindowTable windows_;
+  ShownWindows windows_;
   EventTranslator translator_{windows_};
 };
 

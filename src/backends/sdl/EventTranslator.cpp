@@ -2,8 +2,8 @@
 
 #include "backends/sdl/KeyMap.h"
 #include "backends/sdl/WindowSystemPointer.h"
-#include "os/ScreenBackend.h"
-#include "os/Zoom.h"
+#include "os/ScreenInput.h"
+#include "os/WindowZoom.h"
 
 namespace sdl_backend {
 namespace {
@@ -51,7 +51,7 @@ bool EventTranslator::MouseMotion(const SDL_MouseMotionEvent& event) {
   SDL_Window* window = SDL_GetWindowFromID(event.windowID);
   // The window may be on its way to the pointer (a drag): where the pointer is now is right.
   const POINT screen = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
-  const POINT at = ForWindowManager(window, screen);
+  const POINT at = ForWindowTable(window, screen);
   lastMove_ = at;
   os::input::MouseMove(at.x, at.y);
   return true;
@@ -71,8 +71,8 @@ bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
     // pointer went.
     SDL_Window* held = SDL_GetWindowFromID(heldWindow_);
     const auto now = PointerOnScreenNow(held);
-    if (now && ForWindowManager(held, *now) != lastMove_) {
-      lastMove_ = ForWindowManager(held, *now);
+    if (now && ForWindowTable(held, *now) != lastMove_) {
+      lastMove_ = ForWindowTable(held, *now);
       os::input::MouseMove(lastMove_.x, lastMove_.y);
     }
   }
@@ -80,7 +80,7 @@ bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
   const POINT screen = OnScreen(window, event.x, event.y);
   const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
   const POINT at = down && place ? pointerZoom_.Press(SDL_GetWindowID(window), *place, screen)
-                                 : ForWindowManager(window, screen);
+                                 : ForWindowTable(window, screen);
   down ? os::input::MouseButtonDown(button, at.x, at.y) : os::input::MouseButtonUp(button, at.x, at.y);
   if (!down) pointerZoom_.Release();
   return true;
@@ -153,7 +153,7 @@ void EventTranslator::FollowHeldButton() {
   if (SDL_PeepEvents(&waiting, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) return;
   // The moves that went elsewhere end where the pointer is now, also one before a release;
   // and a window dragged by the pointer catches up with it.
-  const POINT at = ForWindowManager(window, pointer->screen);
+  const POINT at = ForWindowTable(window, pointer->screen);
   if (at != lastMove_) {
     lastMove_ = at;
     os::input::MouseMove(lastMove_.x, lastMove_.y);
@@ -164,13 +164,13 @@ void EventTranslator::FollowHeldButton() {
     lostReleaseDelivered_ = true;
     return;
   }
-  // SDL did not take it: the window manager gets the release all the same.
+  // SDL did not take it: the window table gets the release all the same.
   ReleaseCapture();
   os::input::MouseButtonUp(os::input::MouseButton::Left, at.x, at.y);
   pointerZoom_.Release();
 }
 
-POINT EventTranslator::ForWindowManager(SDL_Window* window, POINT screen) const {
+POINT EventTranslator::ForWindowTable(SDL_Window* window, POINT screen) const {
   const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
   return place ? pointerZoom_.Map(SDL_GetWindowID(window), *place, screen) : screen;
 }

@@ -1,23 +1,23 @@
-// Turns SDL's events into the raw input of the window manager: mouse buttons and moves at
+// Turns SDL's events into the raw input of the window table: mouse buttons and moves at
 // screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
 // and the window system's moves of the windows and requests to close. On a magnified window the
-// pointer is handed on where the window manager sees it; the zoom keys change the zoom and go no
+// pointer is handed on where the window table sees it; the zoom keys change the zoom and go no
 // further.
 #pragma once
 
 #include <SDL.h>
 
 #include "backends/sdl/PointerZoom.h"
-#include "backends/sdl/WindowTable.h"
+#include "backends/sdl/ShownWindows.h"
 #include "backends/sdl/ZoomKeys.h"
 
 namespace sdl_backend {
 
 class EventTranslator {
  public:
-  explicit EventTranslator(WindowTable& windows) : windows_(windows) {}
+  explicit EventTranslator(ShownWindows& windows) : windows_(windows) {}
 
-  // True when the event became input for the window manager.
+  // True when the event became input for the window table.
   bool Translate(const SDL_Event& event);
 
   // Right after SDL has taken in the window system's events (`taken` is the one it handed
@@ -42,9 +42,9 @@ class EventTranslator {
   void ReleaseCapture();
   // The screen point on (or, while a button is held, beyond) the SDL window where the window
   // manager sees it.
-  POINT ForWindowManager(SDL_Window* window, POINT screen) const;
+  POINT ForWindowTable(SDL_Window* window, POINT screen) const;
 
-  WindowTable& windows_;
+  ShownWindows& windows_;
   ZoomKeys zoomKeys_;
   PointerZoom pointerZoom_;
   // The pointer is captured while the left button is held on a window, so that moves and the
@@ -53,7 +53,7 @@ class EventTranslator {
   bool leftHeld_ = false;
   Uint32 heldWindow_ = 0;  // SDL's id of the window the left button was pressed on
   Uint32 lastPointerCheck_ = 0;
-  POINT lastMove_{};  // where the last move handed on put the pointer, as the window manager sees it
+  POINT lastMove_{};  // where the last move handed on put the pointer, as the window table sees it
   bool lostReleaseDelivered_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "backends/sdl/KeyMap.h"
 
-#include "os/WindowMessages.h"
+#include "os/ScreenInput.h"
 
 namespace sdl_backend {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <SDL_keyboard.h>
 
-#include "os/Types.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "os/Surface.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 

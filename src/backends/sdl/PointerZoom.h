@@ -1,9 +1,9 @@
-// Where the window manager sees the pointer on a magnified window. It knows each window at its
+// Where the window table sees the pointer on a magnified window. It knows each window at its
 // place on the screen with the window's own size, so a point on the window is handed on as
 // the window's top left corner plus the point's offset from it divided by the zoom.
 //
 // A window that follows the pointer while a button is held (a drag) moves by the pointer's
-// moves as the window manager sees them: divided by the zoom, it would fall behind. So once
+// moves as the window table sees them: divided by the zoom, it would fall behind. So once
 // the window has moved since the press, the pointer moves 1:1 from where it was pressed; the
 // first step of a drag falls short, and the next move, or the look at a held button's pointer
 // that follows, makes it up.
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "os/Types.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 
@@ -23,7 +23,7 @@ struct ZoomedPlace {
 
 class PointerZoom {
  public:
-  // A button pressed on `window` at the screen point: where the window manager sees it.
+  // A button pressed on `window` at the screen point: where the window table sees it.
   POINT Press(std::uint32_t window, const ZoomedPlace& place, POINT screen);
   // Any other point on `window`, or beyond it while a button pressed on it is held.
   POINT Map(std::uint32_t window, const ZoomedPlace& place, POINT screen) const;

@@ -1,6 +1,26 @@
-// The screen backend on SDL2: what the window manager asks of a screen, handed to the display
-// connection and its table of windows. Before the display is started nothing is shown, and
-// the clipboard lives inside the program.
+// The sdl backend: the real screen on SDL2 (and Xlib where SDL says too little): windows,
+// input, clipboard, icon, zoom, the loss of the display.
+//
+// Implements (os/ScreenBackend.h): Start, WaitForInput and Wake, Present, Forget, SetTitle and
+// Raise, the virtual screen and its monitors, the clipboard. Calls os for: the raw input and the
+// requests to close or end (os/ScreenInput.h), the application's name and icon
+// (os/ApplicationIdentity.h), the zoom (os/WindowZoom.h).
+//
+// Carries, for the systems below it:
+// - SDL's lost grab: on X11 SDL lets go of the pointer grab whenever the pointer enters a
+//   window, even with a button held, and a release beyond the window never reaches it; the grab
+//   is taken again and the held button followed through X (EventTranslator, WindowSystemPointer);
+// - SDL's stale places: its record of a window's place and of the pointer lags behind moves on
+//   their way, so both are asked of X (WindowSystemPlace, WindowSystemPointer);
+// - Xlib's exit on a broken connection: replaced, so that the program ends in order with its
+//   settings written (DisplayLoss);
+// - SDL's silent offscreen driver without a DISPLAY: refused unless SDL_VIDEODRIVER names it
+//   (Display);
+// - wake-ups through the X server, which wait for it to be scheduled: another thread wakes the
+//   loop through a descriptor of our own waited on beside the X connection (ConnectionWait);
+// - window managers that place a window anew when it is mapped: it is placed again (ShownWindows).
+//
+// Before the display is started nothing is shown, and the clipboard lives inside the program.
 #include <mutex>
 
 #include "backends/sdl/Display.h"
@@ -46,9 +66,6 @@ void Raise(HWND window) {
 RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
 
 std::vector<RECT> Monitors() { return Display::Instance().Monitors(); }
-
-// The application shows its message boxes in windows of its own.
-std::optional<int> AnswerMessageBox(const std::string&, const std::string&) { return std::nullopt; }
 
 std::string GetClipboardText() {
   if (Display::Instance().Connected()) {

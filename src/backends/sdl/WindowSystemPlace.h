@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "os/Types.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "os/Types.h"
+#include "os/ScreenBackend.h"
 
 namespace sdl_backend {
 

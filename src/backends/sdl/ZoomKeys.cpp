@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/Zoom.h"
+#include "os/WindowZoom.h"
 
 namespace sdl_backend {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "backends/synth/PulseAudioOutput.h"
 #include "backends/synth/SdlAudioOutput.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 
 namespace synth {
 namespace {

@@ -17,7 +17,7 @@
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/StreamSource.h"
 #include "backends/synth/Synthesizer.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/MidiBackend.h"
 
 namespace synth {
@@ -55,14 +55,15 @@ struct TimedMessage {
 bool IsNoteOn(const backends::ShortMessage& message) { return message.Kind() == 0x90 && message.Data2() > 0; }
 bool IsNoteOff(const backends::ShortMessage& message) { return message.Kind() == 0x80 || (message.Kind() == 0x90 && message.Data2() == 0); }
 
-std::mutex settingsMutex;
-std::string soundFontFolder = kSystemSoundFontFolder;
-BufferObserver bufferObserver;
+Instrumentation& instrumentation = TheInstrumentation();
+std::mutex& settingsMutex = instrumentation.mutex;
+std::string& soundFontFolder = instrumentation.soundFontFolder;
+BufferObserver& bufferObserver = instrumentation.bufferObserver;
 
 std::atomic<bool> mapperOpen{false};
-std::atomic<std::uint64_t> lateMessages{0};
-std::atomic<std::uint64_t> droppedMessages{0};
-std::atomic<double> messageLatency{0};
+std::atomic<std::uint64_t>& lateMessages = instrumentation.lateMessages;
+std::atomic<std::uint64_t>& droppedMessages = instrumentation.droppedMessages;
+std::atomic<double>& messageLatency = instrumentation.messageLatency;
 
 void Complain(const char* format, ...) {
   std::fprintf(stderr, "%s: ", os::ApplicationName().c_str());
@@ -246,26 +247,11 @@ void BuiltInSynth::Forget(std::int64_t frame) { renderer_->Forget(frame); }
 
 }  // namespace
 
-void SetSoundFontFolder(std::string folder) {
-  std::lock_guard lock(settingsMutex);
-  soundFontFolder = folder.empty() ? kSystemSoundFontFolder : std::move(folder);
+Instrumentation& TheInstrumentation() {
+  static Instrumentation instrumentation;
+  return instrumentation;
 }
 
-void SetBufferObserver(BufferObserver observer) {
-  std::lock_guard lock(settingsMutex);
-  bufferObserver = std::move(observer);
-}
-
-std::uint64_t LateMessages() { return lateMessages.load(std::memory_order_relaxed); }
-
-std::uint64_t DroppedMessages() { return droppedMessages.load(std::memory_order_relaxed); }
-
-double MessageLatency() { return messageLatency.load(std::memory_order_relaxed); }
+os::MidiOpenResult OpenBuiltInSynth() { return BuiltInSynth::Open(); }
 
 }  // namespace synth
-
-namespace os::midi_backend {
-
-MidiOpenResult OpenMapper() { return synth::BuiltInSynth::Open(); }
-
-}  // namespace os::midi_backend

@@ -7,33 +7,38 @@
 // audio thread through a queue that neither side waits on; each sounds in the audio at the
 // frame for that moment plus a small constant latency, so that a sender that woke a little late
 // is not heard late.
-//
-// What follows lets tests and benchmarks look in; the program itself uses none of it.
 #pragma once
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <mutex>
 #include <string>
 
-#include "backends/synth/AudioOutput.h"
+#include "backends/synth/AudioOutput.h"  // BufferObserver
+#include "backends/synth/SoundFontSearch.h"
+#include "os/MidiBackend.h"
 
 namespace synth {
 
-// The folder in which the next open looks for the soundfont; empty brings back the system's.
-void SetSoundFontFolder(std::string folder);
+// Opens the built-in synthesizer; the backend's OpenMapper hands it on.
+os::MidiOpenResult OpenBuiltInSynth();
 
-// Called on the audio thread with each buffer the synthesizer has just filled for SDL's
-// device. Takes effect at the next open.
-void SetBufferObserver(BufferObserver observer);
-
-// Messages of the open (or last) synthesizer that arrived too late to sound at their frame.
-std::uint64_t LateMessages();
-// Of those, the note-ons so late that they were dropped.
-std::uint64_t DroppedMessages();
-
-// The latency added to each message's moment, in seconds, for the open (or last) synthesizer;
-// a message that still came late raises it.
-double MessageLatency();
+// What the next open takes, and figures of the open (or last) synthesizer. The program keeps
+// the settings as they are and reads no figure; tests and benchmarks set and read them through
+// backends/synth/testing/SynthTesting.h.
+struct Instrumentation {
+  std::mutex mutex;  // guards the two settings
+  // The folder in which the next open looks for the soundfont.
+  std::string soundFontFolder = kSystemSoundFontFolder;
+  // Takes effect at the next open: called with each buffer SDL's device is given.
+  BufferObserver bufferObserver;
+  // Messages that could not sound at their frame any more, and the note-ons dropped for it.
+  std::atomic<std::uint64_t> lateMessages{0};
+  std::atomic<std::uint64_t> droppedMessages{0};
+  // The latency added to each message's moment, in seconds; a message that still came late
+  // raises it.
+  std::atomic<double> messageLatency{0};
+};
+Instrumentation& TheInstrumentation();
 
 }  // namespace synth

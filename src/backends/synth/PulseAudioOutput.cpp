@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/RealTimePriorities.h"
 
 namespace synth {

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "backends/common/QuietAlsa.h"
-#include "os/Identity.h"
+#include "os/ApplicationIdentity.h"
 #include "os/RealTimePriorities.h"
 
 namespace synth {

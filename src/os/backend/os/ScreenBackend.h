@@ -1,6 +1,6 @@
-// What the window manager and a screen backend say to each other: the backend shows the
-// framebuffers of top-level windows and feeds raw input in screen coordinates, which the
-// window manager turns into messages for the right window.
+// What os asks of a screen backend: to show the framebuffers of top-level windows, wait for
+// the window system's input, keep the clipboard, and tell the screen's size. The backend
+// hands that input back through os/ScreenInput.h.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 namespace os::screen_backend {
 
 // Provided by the backend: the thread that started the backend has nothing queued. Waits until
-// the backend has turned input into messages for it (through os::input), Wake is called, or
+// the backend has turned input into messages for it (through os/ScreenInput.h), Wake is called, or
 // `timeoutMs` has passed (nullopt: no limit). Called on that thread only.
 void WaitForInput(std::optional<DWORD> timeoutMs);
 // Provided by the backend, callable from any thread: a WaitForInput in progress or the next
@@ -44,58 +44,8 @@ RECT VirtualScreen();
 // Provided by the backend: each display's rectangle, in screen coordinates.
 std::vector<RECT> Monitors();
 
-// Provided by the backend: a backend that answers message boxes itself (the headless one, for
-// tests) gives its answer; nullopt lets the application show the box in a window of its own.
-std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption);
-
 // Provided by the backend: the system clipboard's text (UTF-8).
 std::string GetClipboardText();
 void SetClipboardText(const std::string& text);
 
 }  // namespace os::screen_backend
-
-namespace os::input {
-
-enum class MouseButton { Left, Right, Middle };
-
-// Called by the backend with screen coordinates. The message goes to the window that holds
-// the mouse capture, otherwise to the deepest visible window under the point; input for a
-// disabled window is dropped.
-void MouseMove(int screenX, int screenY);
-void MouseButtonDown(MouseButton button, int screenX, int screenY);
-void MouseButtonUp(MouseButton button, int screenX, int screenY);
-
-// Called by the backend; keys go to the window with the keyboard focus. A key-down of
-// Backspace, Tab, Enter or Escape, and of a letter while Ctrl is held, is followed by the
-// control character it types (Ctrl+C gives 3, Ctrl+V 22, Ctrl+X 24).
-void KeyDown(WORD virtualKey);
-void KeyUp(WORD virtualKey);
-// Typed characters (UTF-8), one WM_CHAR each.
-void Text(std::string_view utf8);
-
-// The backend lost the mouse (the window was deactivated, say): the capture is cancelled,
-// which its owner learns through WM_CANCELMODE.
-void CancelMode();
-
-// The window system moved the top-level window (the user moved it through the window manager,
-// or the window manager placed it): its rectangle follows, and WM_MOVE is posted to it.
-void WindowMoved(HWND window, int screenX, int screenY);
-
-// The window system asks the window to close: WM_CLOSE is posted to it.
-void CloseRequested(HWND window);
-// The user or the system asks the program to end (a termination signal, the session ending):
-// WM_CLOSE is posted to each top-level window of the thread that started the screen, or to the
-// first one it makes. A second request ends the process at once with `statusIfSecond`.
-void QuitRequested(int statusIfSecond = 1);
-// The display went away: the program is asked to end as by QuitRequested (unless it is ending
-// already), and its orderly end gives the status 1. Nothing is shown any more.
-void DisplayLost();
-
-}  // namespace os::input
-
-namespace os {
-
-// When the calling thread's next timer is due (the clock's milliseconds), if it has one.
-std::optional<std::uint64_t> NextTimerDue();
-
-}  // namespace os

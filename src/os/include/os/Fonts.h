@@ -1,5 +1,5 @@
 // Text in the one face the user interface uses: a sans-serif font, 11 pixels high. Provided
-// by the fonts backend, which every program links.
+// by the fonts backend (os/FontBackend.h), which every program links.
 #pragma once
 
 #include <cstdint>

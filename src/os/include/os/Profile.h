@@ -10,16 +10,20 @@
 // Every write replaces the whole file at once: a temporary file beside it is written, flushed
 // to the disk and renamed over the old one, so a crash or a full disk never leaves a torn or
 // empty file. The file keeps its owner, group and permissions; where a replacement could not
-// keep them, or the file has other hard links, it is written in place, its new content kept
-// beside it until then. A write that cannot be made returns FALSE and leaves the old file as
-// it was. A file or folder whose write permissions are all off counts as read-only, for every
-// user. A settings file is an ordinary file of up to 1 MB: anything else at the path (a FIFO, a
-// device, a folder, a larger file) reads as missing keys and cannot be written, and is never
-// opened in a way that could block.
+// keep them (or its ACL and other extended attributes), or the file has other hard links, it is
+// written in place, its new content kept beside it until then. A symbolic link is written
+// through to its target and stays; root follows only its own links, other users another's
+// except in a sticky folder open to all. A write that cannot be made returns FALSE and leaves
+// the old file as it was. A file or folder whose write permissions are all off counts as
+// read-only, for every user. A settings file is an ordinary file of up to 1 MB: anything else at
+// the path (a FIFO, a device, a folder, a larger file) reads as missing keys and cannot be
+// written, and is never opened in a way that could block; a write that would take the file past
+// 1 MB is not made.
 // The file beside the program may be kept in the user's own store (os/ProfileStore.h).
 //
 // Writers of one file take turns through a lock file beside it, "<file>.lock", which is gone
 // again once they are done; temporary files that a killed writer left are cleared by the next.
+// Several writes can hold the lock as one (os/ProfileWriteBatch.h).
 #pragma once
 
 #include "os/Types.h"
@@ -38,21 +42,3 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 // Removing keys or sections (a null key or value) is not offered and gives FALSE.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
-
-namespace os {
-
-// The profile writes that this thread makes while a batch lives go in as one for other
-// processes: each file stays locked from its first write to the end of the batch, so two
-// programs that write the same keys at once leave one program's set whole, not a mix of both.
-// A writer waits a few seconds at most for another's batch, then writes without the lock.
-// Batches nest; the outermost one lets go.
-class ProfileWriteBatch {
- public:
-  ProfileWriteBatch();
-  ~ProfileWriteBatch();
-
-  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
-  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
-};
-
-}  // namespace os

@@ -1,8 +1,6 @@
-// Starting the window system for the program, the requests to end that reach its windows, and
-// the message boxes that a screen for tests answers itself.
+// Starting the window system for the program, and the requests to end that reach its windows.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace os {
@@ -28,9 +26,5 @@ void ForwardTerminationSignals();
 bool TerminationRequested();
 // The status an orderly end of the program should give: 0, or 1 once the display has gone away.
 int TerminationExitStatus();
-
-// The answer of a screen that answers message boxes itself (the headless one, for tests);
-// nullopt: the application shows the box in a window of its own.
-std::optional<int> AutomaticMessageBoxAnswer(const std::string& text, const std::string& caption);
 
 }  // namespace os

@@ -51,10 +51,6 @@ class Thread {
   // out of `body`. A thread that never started just never starts.
   void Release();
 
-  // Called by Sleep: on a thread run by os::Thread, sleeps at the safe point and returns
-  // true; on any other thread returns false at once.
-  static bool SleepAtSafePoint(DWORD milliseconds);
-
   // Thrown out of Sleep on a released thread; the thread's runner catches it.
   struct Released {};
 
@@ -62,6 +58,8 @@ class Thread {
 
  private:
   static void Run(std::shared_ptr<Control> control);
+  // How Sleep sleeps on a thread run here: at the safe point.
+  static void SleepAtSafePoint(DWORD milliseconds);
 
   std::shared_ptr<Control> control_;
   std::thread thread_;

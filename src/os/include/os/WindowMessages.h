@@ -15,9 +15,9 @@ inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_CANCELMODE = 0x001F;    // the mouse capture is taken away
-inline constexpr UINT WM_KEYDOWN = 0x0100;       // wParam: virtual-key code
+inline constexpr UINT WM_KEYDOWN = 0x0100;       // wParam: virtual-key code; lParam: key data
 inline constexpr UINT WM_KEYUP = 0x0101;
-inline constexpr UINT WM_CHAR = 0x0102;          // wParam: the character's code point
+inline constexpr UINT WM_CHAR = 0x0102;          // wParam: the character's code point; lParam: key data
 inline constexpr UINT WM_TIMER = 0x0113;         // wParam: the timer identifier
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;     // wParam: MK_* flags; lParam: client x, y
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -106,6 +106,11 @@ inline constexpr WORD VK_OEM_4 = 0xDB;       // [ {
 inline constexpr WORD VK_OEM_5 = 0xDC;       // \ |
 inline constexpr WORD VK_OEM_6 = 0xDD;       // ] }
 inline constexpr WORD VK_OEM_7 = 0xDE;       // ' "
+
+// In the high word of a key message's key data: the key was down already, so the message comes
+// from the window system's auto-repeat of a held key (bit 30 of the lParam). A character
+// message carries the key data of the key-down that typed it.
+inline constexpr WORD KF_REPEAT = 0x4000;
 
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }

@@ -1,4 +1,4 @@
-// Windows and messages: a small window manager (parents, rectangles, visible and enabled
+// Windows and messages: a small window table (parents, rectangles, visible and enabled
 // states, painting, timers, keyboard focus, mouse capture) and the per-thread queues through
 // which messages reach the windows.
 //

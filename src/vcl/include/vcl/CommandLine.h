@@ -1,8 +1,7 @@
 // What a program made with the class library answers on its command line, before it needs a
 // display: --help and --version print and end the program with status 0, an option of the
 // program's own does its work and ends it; any other argument is refused with status 2. The
-// program's units describe the program while it loads, as a unit's initialization section
-// would.
+// program's entry point describes the program before it initializes the application.
 #pragma once
 
 #include <functional>
@@ -18,7 +17,7 @@ struct TProgramDescription {
   std::map<std::string, std::function<int()>> Options;
 };
 
-// Call it at static initialization, before TApplication::Initialize looks at the arguments.
+// Call it before TApplication::Initialize, which looks at the arguments.
 void DescribeProgram(TProgramDescription Description);
 
 // Answers --help, --version or a wrong argument, and then ends the program; returns when there

@@ -198,6 +198,10 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
+  // While a key message is handled (OnKeyDown, OnKeyPress, OnKeyUp and the methods behind
+  // them): the key data it came with, its lParam. KF_REPEAT in its high word marks the window
+  // system's auto-repeat of a held key.
+  LPARAM KeyData() const { return keyData_; }
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
 
@@ -255,6 +259,7 @@ class TWinControl : public TControl {
   HWND handle_;
   // A Tab key-down went to the top-level control: the Tab character that follows it is not typed.
   bool tabTaken_ = false;
+  LPARAM keyData_ = 0;
   std::vector<TControl*> controls_;
   TControlCanvas windowCanvas_{this};
 };

@@ -101,8 +101,9 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference);
 
   // Shows the main form and runs the message loop until the application is terminated; then
-  // hides the windows and destroys the main form. When the display went away, the process then
-  // ends with status 1.
+  // hides the windows and destroys the main form. A request to end the program that came
+  // before (os::TerminationRequested) skips the showing and the loop. When the display went
+  // away, the process then ends with status 1.
   void Run();
   // Ends the message loop: posts the quit message.
   void Terminate();

@@ -30,7 +30,8 @@ class TIniFile : public TObject {
   // Whether the file has the key in the section, with any value, an empty one included.
   bool ValueExists(const std::string& Section, const std::string& Ident) const;
 
-  // Raise EIniFileException "Unable to write to <path>" when the file cannot be written.
+  // Raise EIniFileException "Unable to write to <path>" when the file cannot be written, with
+  // the path of the file that the write went to (os/ProfileStore.h).
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
   void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
 

@@ -1,0 +1,20 @@
+// Who the program is, as a backend tells the desktop: the name that its sound stream, its MIDI
+// client and its own lines on stderr go by, and the icon its windows show. The application
+// names them (os/Identity.h); backends only read them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "os/Icon.h"  // IconImage
+
+namespace os {
+
+// As os/Identity.h declares it: the name set by the application, else the program's file name.
+std::string ApplicationName();
+
+// The application's icon at `size` x `size` pixels, decoded from its icon resource; nullopt
+// when it has named none or the resource holds no image of that size.
+std::optional<IconImage> ApplicationIconImage(int size);
+
+}  // namespace os
