@@ -36,6 +36,13 @@ constexpr double kLatencySeconds = 0.025;
 constexpr double kReachMarginSeconds = 0.003;
 // Reports of where the stream is heard: two a second, at every other look.
 constexpr double kTimingSeconds = 0.45;
+// While the line through them settles, in the stream's first seconds, they are asked for more
+// often, and messages are kept further from what the server may have read.
+constexpr double kSettlingTimingSeconds = 0.05;
+constexpr double kSettlingReachSeconds = 0.01;
+// The first report is waited for this long as the stream starts, so that the first beat finds
+// the stream placed in time.
+constexpr auto kFirstReportPatience = std::chrono::milliseconds(500);
 // A server that neither answers nor refuses is given up after this long; the wait is looked
 // at this often, so that the end of the program is not held up by it.
 constexpr auto kConnectTimeout = std::chrono::seconds(3);
@@ -179,7 +186,12 @@ void PulseAudioOutput::Start() {
   if (wakeFd_ >= 0) wakeEvent_ = api->io_new(api, wakeFd_, PA_IO_EVENT_INPUT, &OnWake, this);
   serviceTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnServiceTime, this);
   if (pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
-  RequestTiming();
+  const auto end = std::chrono::steady_clock::now() + kFirstReportPatience;
+  while (!timeline_.Started() && !lost_ && std::chrono::steady_clock::now() < end) {
+    if (!timingPending_) RequestTiming();
+    // Woken by the report's arrival, or by the tick of the loop's own.
+    pa_threaded_mainloop_wait(loop_);
+  }
   pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -192,10 +204,12 @@ void PulseAudioOutput::Service() {
     prioritySet_ = true;
   }
   const double now = SteadySeconds();
-  if (!timingPending_ && now - lastTimingRequest_ >= kTimingSeconds) RequestTiming();
+  const bool settled = timeline_.Settled();
+  if (!timingPending_ && now - lastTimingRequest_ >= (settled ? kTimingSeconds : kSettlingTimingSeconds)) RequestTiming();
   if (!timeline_.Started()) return;  // the first report is on its way
   const double heard = timeline_.FrameAt(now);
-  const auto earliest = static_cast<std::int64_t>(std::ceil(heard + serverLatencyFrames_ + kReachMarginSeconds * kRate));
+  const double reach = kReachMarginSeconds + (settled ? 0 : kSettlingReachSeconds);
+  const auto earliest = static_cast<std::int64_t>(std::ceil(heard + serverLatencyFrames_ + reach * kRate));
   const std::int64_t changed = source_.PlaceMessages(timeline_, earliest);
   // While voices sound, a message may take effect up to half of FluidSynth's block before its
   // frame, still well within reach.
@@ -266,6 +280,7 @@ void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_even
 void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
   output.timingPending_ = false;
+  pa_threaded_mainloop_signal(output.loop_, 0);  // for a start that waits for the first report
   const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
   if (!info || info->read_index_corrupt || !info->playing) return;
   // The frame heard at the server's moment: the one it read last, less what it holds.
