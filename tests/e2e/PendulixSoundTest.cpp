@@ -4,6 +4,10 @@
 // clicks are found in the recording and told apart by their waveform.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -235,6 +239,39 @@ TEST_F(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
   server.Answer();
   Listen();
   EXPECT_GE(clicks.size(), 2u) << "no beat heard once the server answered: " << app.Process().Errors();
+}
+
+// A user near their limit on processes: the audio output's thread, or the client library's,
+// cannot be made (nor, at the tightest limit, the beat thread, which the program reports in a
+// message box). A request to end is served all the same: it was the sound server's connection
+// that once waited for ever here, with no window and no end.
+TEST_F(PendulixSoundTest, WithTooFewThreadsForTheSoundARequestToEndIsServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody: the limit does not bind root";
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to run the program as";
+  server.OpenToEveryone();
+  const std::string folder = app.SettingsPath().substr(0, app.SettingsPath().rfind('/'));
+  ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  for (const rlim_t threads : {2, 3}) {
+    SCOPED_TRACE("at most " + std::to_string(threads) + " threads");
+    // Only the soft limit, and only for the program: root may lack the right to raise a hard
+    // limit again, and the limit does not bind the test itself.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &saved), 0);
+    const rlimit few{threads, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &few), 0);
+    // No leak check at the end: it needs a thread of its own.
+    auto environment = server.Environment();
+    environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    app.Start(environment, e2e::User{nobody->pw_uid, nobody->pw_gid});
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &saved), 0);
+    std::this_thread::sleep_for(3s);
+    app.Process().Signal(SIGTERM);
+    const auto status = app.Process().WaitForExit(kPatience);
+    ASSERT_TRUE(status) << "the program ran on";
+    EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
+    EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << app.Settings();
+  }
 }
 
 // At a login the programs started with the desktop may come before its sound server.

@@ -105,6 +105,8 @@ void SoundServer::Stop() {
   server_ = -1;
 }
 
+void SoundServer::OpenToEveryone() const { chmod(folder_.Path().c_str(), 0711); }
+
 void SoundServer::Hang() {
   if (server_ > 0) kill(server_, SIGSTOP);
 }

@@ -40,6 +40,8 @@ class SoundServer {
   // go on again.
   void Hang();
   void Answer();
+  // Lets programs of other users reach the server's socket, as the test's own do.
+  void OpenToEveryone() const;
 
   // Records the sink's monitor, raw little-endian 16-bit stereo at 48 kHz, into `path` until
   // the process is ended. The sink keeps a long buffer while nobody listens closely: what
