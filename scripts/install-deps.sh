@@ -8,10 +8,12 @@ packages=(g++ cmake make pkg-config
   fonts-dejavu-core timgm6mb-soundfont)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # openbox: a real window manager for the window's tests; dpkg-dev: the Debian package's
-  # computed dependencies (dpkg-shlibdeps); desktop-file-utils and appstream: the validators of
-  # the installed desktop entry and AppStream description.
+  # computed dependencies (dpkg-shlibdeps) and its hardening flags (dpkg-buildflags);
+  # desktop-file-utils and appstream: the validators of the installed desktop entry and
+  # AppStream description; lintian: Debian's judge of the package; man-db: apropos, which finds
+  # the installed manual page; librsvg2-bin: the scalable icon drawn as a desktop draws it.
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
-    openbox dpkg-dev desktop-file-utils appstream)
+    openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin)
 fi
 # The peer the heard benchmark compares the processor time with: a simple audio-stream
 # metronome from Debian.

@@ -72,6 +72,15 @@ const TSkinKey& KeyFor(TPressTarget target) { return target == ptOff ? kOff : kP
 void DrawKey(TFMain& form, const TSkinKey& key, bool down) {
   form.Canvas()->Draw(key.place.left, key.place.top, form.*(down ? key.down : key.up));
 }
+
+// Ctrl+Q, the desktop's key to quit a program, ends it as OFF does, every setting written
+// back. The boxes hold the focus, so their key handlers take it.
+bool QuitOnCtrlQ(TFMain& form, Word& Key, TShiftState Shift) {
+  if (Key != 'Q' || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
+  Key = 0;
+  form.Close();
+  return true;
+}
 }  // namespace
 
 TTickThread::TTickThread(bool CreateSuspended) : TThread(CreateSuspended) {
@@ -349,14 +358,14 @@ void TFMain::SBBeatsChange(TObject*) {
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
 }
 
-void TFMain::SBTempoKeyDown(TObject*, Word& Key, TShiftState) {
-  if (Key != VK_RETURN) return;
+void TFMain::SBTempoKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
   SBTempoChange(nullptr);
   SBTempo->SelectAll();
 }
 
-void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState) {
-  if (Key != VK_RETURN) return;
+void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
   SBBeatsChange(nullptr);
   SBBeats->SelectAll();
 }

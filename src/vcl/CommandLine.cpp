@@ -1,7 +1,9 @@
 #include "vcl/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "vcl/SysUtils.h"
@@ -18,6 +20,19 @@ TProgramDescription& TheDescription() {
   std::exit(2);
 }
 
+// Ends the program once what it printed is out. Output that fails only shows when the buffer
+// is flushed; ending with the status of a success would hide it.
+[[noreturn]] void EndAfterOutput(const std::string& programName, int status) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error%s%s\n", programName.c_str(), error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    std::exit(1);
+  }
+  std::exit(status);
+}
+
 }  // namespace
 
 void DescribeProgram(TProgramDescription Description) { TheDescription() = std::move(Description); }
@@ -25,19 +40,18 @@ void DescribeProgram(TProgramDescription Description) { TheDescription() = std::
 void AnswerCommandLine(const std::string& ProgramName) {
   for (int i = 1; i <= ParamCount(); ++i) {
     const std::string argument = ParamStr(i);
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       const auto& usage = TheDescription().Usage;
       std::fputs((usage ? usage(ProgramName) : "Usage: " + ProgramName + "\n").c_str(), stdout);
-      std::exit(0);
+      EndAfterOutput(ProgramName, 0);
     }
-    if (argument == "--version") {
+    if (argument == "--version" || argument == "-V") {
       std::printf("%s %s\n", ProgramName.c_str(), TheDescription().Version.c_str());
-      std::exit(0);
+      std::fputs(TheDescription().VersionNotice.c_str(), stdout);
+      EndAfterOutput(ProgramName, 0);
     }
     if (const auto own = TheDescription().Options.find(argument); own != TheDescription().Options.end()) {
-      const int status = own->second();
-      std::fflush(stdout);
-      std::exit(status);
+      EndAfterOutput(ProgramName, own->second());
     }
     if (argument.starts_with("-")) Refuse(ProgramName, "unknown option '" + argument + "'");
     Refuse(ProgramName, "unexpected argument '" + argument + "'");

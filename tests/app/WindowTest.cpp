@@ -1,4 +1,5 @@
-// The skinned window with the whole application: painting, lamps, PAUSE and OFF, dragging.
+// The skinned window with the whole application: painting, lamps, PAUSE and OFF, Ctrl+Q,
+// dragging.
 #include "AppFixture.h"
 #include "PngWriter.h"
 
@@ -211,5 +212,37 @@ TEST_F(AppTest, OffPressedAndReleasedOnItEndsTheApplication) {
   EXPECT_FALSE(GetMessage(&message, HWND{}, 0, 0)) << "the quit message is posted";
   PostQuitMessage(0);
 }
+
+// Ctrl+Q in either box ends the program as OFF does, with every setting written back, what was
+// typed into the box included; a Q alone, or with Alt as well, does not.
+class CtrlQTest : public AppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CtrlQTest, EndsTheApplicationWithEverySettingWritten) {
+  Start();
+  TSpinBox* box = GetParam() ? FMain->SBBeats : FMain->SBTempo;
+  box->SetFocus();
+  box->SelectAll();
+  headless::Type(GetParam() ? "3" : "90");
+  headless::PressKey('Q', "q");
+  headless::WithKeyHeld(VK_MENU, [] { headless::WithKeyHeld(VK_CONTROL, [] { headless::PressKey('Q'); }); });
+  headless::RunUntilIdle();
+  MSG message;
+  ASSERT_FALSE(PeekMessage(&message, HWND{}, WM_QUIT, WM_QUIT, 0)) << "still running";
+
+  headless::WithKeyHeld(VK_CONTROL, [] { headless::PressKey('Q'); });
+  headless::RunUntilIdle();
+  ASSERT_TRUE(PeekMessage(&message, HWND{}, WM_QUIT, WM_QUIT, 0)) << "the quit message is posted";
+  clock->ReleaseHold();
+  Application->Run();
+  FMain = nullptr;
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
+                                 "POSITION/Left=440", "POSITION/Top=331",
+                                 GetParam() ? "PENDULIX/Tempo=120" : "PENDULIX/Tempo=90",
+                                 GetParam() ? "PENDULIX/Beats=3" : "PENDULIX/Beats=4", "MIDI/Device=-1",
+                                 "MIDI/MinorTick=33", "MIDI/MajorTick=37", "MIDI/Velocity=127"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherBox, CtrlQTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InTheBeatsBox" : "InTheTempoBox"; });
 
 }  // namespace

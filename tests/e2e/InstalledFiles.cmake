@@ -1,6 +1,6 @@
 # What an installation of Pendulix holds under its prefix, checked by check_installed_files():
 # the files in their places, the desktop entry and the AppStream description valid for the
-# tools that read them, and each icon of the size its folder says.
+# tools that read them, each icon of the size its folder says, the scalable one among them.
 
 function(png_size file width_var height_var)
   # The IHDR chunk's width and height, big-endian, right after the signature and its header.
@@ -15,10 +15,14 @@ endfunction()
 
 function(check_installed_files prefix)
   set(icon_sizes 16 32 48 64 128 256)
+  set(app_id org.pendulix.pendulix)
+  set(entry_file share/applications/${app_id}.desktop)
+  set(metainfo_file share/metainfo/${app_id}.metainfo.xml)
   # share/pendulix/installed: what tells the program that it is installed (its settings go to
   # each user's own folder).
-  set(expected bin/pendulix share/man/man1/pendulix.1.gz share/applications/pendulix.desktop
-               share/metainfo/pendulix.metainfo.xml share/pendulix/installed)
+  set(expected bin/pendulix share/man/man1/pendulix.1.gz ${entry_file} ${metainfo_file}
+               share/icons/hicolor/scalable/apps/pendulix.svg share/doc/pendulix/copyright
+               share/doc/pendulix/changelog.gz share/pendulix/installed)
   foreach(size IN LISTS icon_sizes)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/pendulix.png)
   endforeach()
@@ -35,27 +39,30 @@ function(check_installed_files prefix)
     endif()
   endforeach()
 
-  file(READ ${prefix}/share/applications/pendulix.desktop entry)
+  file(READ ${prefix}/${entry_file} entry)
   foreach(line "Exec=pendulix" "Icon=pendulix" "StartupWMClass=pendulix")
     if(NOT entry MATCHES "\n${line}\n")
       message(FATAL_ERROR "the desktop entry lacks ${line}")
     endif()
   endforeach()
-  execute_process(COMMAND desktop-file-validate ${prefix}/share/applications/pendulix.desktop
+  execute_process(COMMAND desktop-file-validate ${prefix}/${entry_file}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(failed OR said)
     message(FATAL_ERROR "desktop-file-validate: ${said}")
   endif()
-  # Errors only: the component id "pendulix" is not in reverse-DNS form, which the validator
-  # warns about; it is kept, as it names the desktop entry.
-  execute_process(COMMAND appstreamcli validate --no-net --no-color ${prefix}/share/metainfo/pendulix.metainfo.xml
-                  OUTPUT_VARIABLE said ERROR_VARIABLE said)
-  if(said MATCHES "(^|\n)E: ")
-    message(FATAL_ERROR "appstreamcli validate: ${said}")
+  # The AppStream description with the desktop entry it names, at the validator's most
+  # demanding: not a remark. Without the network, whose absence here would only say that the
+  # home page cannot be reached.
+  execute_process(COMMAND appstreamcli validate-tree --pedantic --no-net --no-color ${prefix}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(failed OR said MATCHES "(^|\n)[EWIP]: ")
+    message(FATAL_ERROR "appstreamcli validate-tree --pedantic: ${said}")
   endif()
 
-  execute_process(COMMAND gzip -t ${prefix}/share/man/man1/pendulix.1.gz RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "the manual page is not a gzip file")
-  endif()
+  foreach(file share/man/man1/pendulix.1.gz share/doc/pendulix/changelog.gz)
+    execute_process(COMMAND gzip -t ${prefix}/${file} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${file} is not a gzip file")
+    endif()
+  endforeach()
 endfunction()

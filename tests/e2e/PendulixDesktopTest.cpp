@@ -124,7 +124,7 @@ TEST_P(PendulixUnderAWindowManagerTest, AMoveByTheWindowSystemIsFollowedByOffAnd
   StartAndWait(app);
   ASSERT_TRUE(WaitForPlace(kCentredLeft, kCentredTop)) << "not at the place asked for";
   // Docks find the window's desktop entry, and so its icon, by the window's class.
-  std::ifstream entry(E2E_PROJECT_DIR "/packaging/pendulix.desktop");
+  std::ifstream entry(E2E_PROJECT_DIR "/packaging/org.pendulix.pendulix.desktop");
   std::string line, startupClass;
   while (std::getline(entry, line))
     if (line.starts_with("StartupWMClass=")) startupClass = line.substr(line.find('=') + 1);
@@ -354,8 +354,12 @@ TEST_F(PendulixDesktopTest, AnInstalledCopyRunWhereItsUserMayWriteKeepsTheSettin
     TempFolder output;
     e2e::ChildProcess help({run.Executable(), "--help"}, environment, output.Path("out"), output.Path("err"));
     ASSERT_TRUE(help.WaitForExit(kPatience));
-    EXPECT_NE(help.Output().find("Settings file: " + usersFile + "\n  (not written yet: until it is, " + site +
-                                 "/pendulix/pendulix.ini gives the starting values)\n"),
+    // A path that would make its line wider than a terminal goes on a line of its own.
+    std::string text = help.Output();
+    for (std::size_t at; (at = text.find("\n  /")) != std::string::npos;) text.replace(at, 3, " ");
+    EXPECT_NE(text.find("Settings file: " + usersFile +
+                        "\n  Not written yet; until it is, the starting values come from " + site +
+                        "/pendulix/pendulix.ini\n"),
               std::string::npos)
         << help.Output();
   }
@@ -393,13 +397,26 @@ TEST_F(PendulixDesktopTest, HelpVersionPortsAndAWrongOptionAnswerWithoutADisplay
     std::vector<std::string> output;  // lines that the standard output holds
     std::string errors;
   };
+  const std::vector<std::string> help{"Usage: pendulix [OPTION]",
+                                      "Settings file: " + app.SettingsPath(),
+                                      "  [PENDULIX]  Tempo       beats a minute, 8..250 (120)",
+                                      "  OFF, or Ctrl+Q               end, saving every setting",
+                                      "The full manual: man pendulix",
+                                      "Report bugs to: maintainers@pendulix.invalid"};
+  const std::vector<std::string> version{
+      "pendulix " E2E_VERSION, "Copyright (C) 2026 The Pendulix developers",
+      "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law."};
   const Case cases[] = {
-      {"--help", 0, {"Usage: pendulix [--help | --version | --list-ports]", "Settings file: " + app.SettingsPath(),
-                     "  [PENDULIX]  Tempo       beats a minute, 8..250 (120)"}, ""},
-      {"--version", 0, {"pendulix " E2E_VERSION}, ""},
+      {"--help", 0, help, ""},
+      {"-h", 0, help, ""},
+      {"--version", 0, version, ""},
+      {"-V", 0, version, ""},
       // This machine has no ALSA sequencer: the built-in synthesizer alone.
       {"--list-ports", 0, {"-1  built-in synthesizer"}, ""},
       {"--tempo=90", 2, {}, "pendulix: unknown option '--tempo=90'\nTry 'pendulix --help'.\n"},
+      {"-x", 2, {}, "pendulix: unknown option '-x'\nTry 'pendulix --help'.\n"},
       {"90", 2, {}, "pendulix: unexpected argument '90'\nTry 'pendulix --help'.\n"},
   };
   for (const Case& c : cases) {
@@ -420,7 +437,26 @@ TEST_F(PendulixDesktopTest, HelpVersionPortsAndAWrongOptionAnswerWithoutADisplay
     if (c.output.empty()) {
       EXPECT_EQ(run.Output(), "");
     }
+    if (c.output == version) {
+      EXPECT_EQ(found, c.output) << "the version, the copyright, the licence and the warranty, nothing more";
+    }
+    for (const std::string& line : found) EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
     EXPECT_EQ(run.Errors(), c.errors);
+  }
+}
+
+// What could not be written out is a failure, not a success: a full disk (/dev/full).
+TEST_F(PendulixDesktopTest, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
+  for (const char* argument : {"--help", "--version", "--list-ports"}) {
+    SCOPED_TRACE(argument);
+    TempFolder output;
+    e2e::ChildProcess run({app.Executable(), argument}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "/dev/full",
+                          output.Path("err"));
+    const auto status = run.WaitForExit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(run.Errors(), "pendulix: write error: No space left on device\n");
   }
 }
 

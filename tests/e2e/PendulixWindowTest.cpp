@@ -303,19 +303,26 @@ TEST_F(PendulixWindowTest, HoldingTIsOneTapAndTapsInTimeSetTheTempo) {
   EXPECT_NEAR(tempo, 150, 10) << app.Settings();
 }
 
-// OFF and SIGTERM both end the program at once, with every setting written, in the order of
-// the first shut-down.
-class PendulixEndTest : public PendulixWindowTest, public ::testing::WithParamInterface<bool> {};
+// OFF, Ctrl+Q and SIGTERM each end the program at once, with every setting written, in the
+// order of the first shut-down.
+enum class Ending { kOffClicked, kCtrlQ, kSigterm };
+class PendulixEndTest : public PendulixWindowTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
   // The time is the program's own: the leak check that this build runs at the end of every
   // process scans all its memory first, which takes long on a busy machine (the other tests
   // that end the program check for leaks).
   StartAndWait({{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
-  if (GetParam()) {
-    app.Click(kOffClickX, kButtonClickY);
-  } else {
-    app.Process().Signal(SIGTERM);
+  switch (GetParam()) {
+    case Ending::kOffClicked:
+      app.Click(kOffClickX, kButtonClickY);
+      break;
+    case Ending::kCtrlQ:
+      app.Key("ctrl+q");
+      break;
+    case Ending::kSigterm:
+      app.Process().Signal(SIGTERM);
+      break;
   }
   const auto took = ExpectCleanEnd();
   RecordProperty("end_ms", static_cast<int>(took.count()));
@@ -328,8 +335,19 @@ TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
   EXPECT_EQ(e2e::ParseSettings(app.Settings()), expected) << app.Settings();
 }
 
-INSTANTIATE_TEST_SUITE_P(OffAndSigterm, PendulixEndTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "OffClicked" : "Sigterm"; });
+INSTANTIATE_TEST_SUITE_P(OffCtrlQAndSigterm, PendulixEndTest,
+                         ::testing::Values(Ending::kOffClicked, Ending::kCtrlQ, Ending::kSigterm),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Ending::kOffClicked:
+                               return "OffClicked";
+                             case Ending::kCtrlQ:
+                               return "CtrlQ";
+                             case Ending::kSigterm:
+                               return "Sigterm";
+                           }
+                           return "";
+                         });
 
 TEST_F(PendulixWindowTest, AnUnwritableSettingsFileIsReportedInAMessageWindowTwice) {
   const std::string settings = "[PENDULIX]\nTempo=100\n";

@@ -1,9 +1,11 @@
 // Draws the program's desktop icon in each size that desktops ask for, as PNG files with their
-// transparency, in the layout of the hicolor icon theme.
+// transparency, and scalable, in the layout of the hicolor icon theme.
 //
-//   make_desktop_icons FOLDER    writes FOLDER/NxN/apps/pendulix.png for each size
+//   make_desktop_icons FOLDER    writes FOLDER/NxN/apps/pendulix.png for each size and
+//                                FOLDER/scalable/apps/pendulix.svg
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "DesktopIconArt.h"
@@ -24,6 +26,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file.c_str());
       return 1;
     }
+  }
+  const std::filesystem::path scalable = std::filesystem::path(argv[1]) / "scalable" / "apps";
+  std::error_code error;
+  std::filesystem::create_directories(scalable, error);
+  const std::string file = (scalable / "pendulix.svg").string();
+  std::ofstream svg(file, std::ios::trunc);
+  svg << skin::DrawScalableDesktopIcon();
+  svg.close();
+  if (!svg) {
+    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file.c_str());
+    return 1;
   }
   return 0;
 }

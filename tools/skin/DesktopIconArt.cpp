@@ -1,76 +1,34 @@
 #include "DesktopIconArt.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "IconArt.h"
+#include "IconShapes.h"
 
 namespace skin {
 namespace {
 
-constexpr int kSamplesPerSide = 4;  // 16 samples a pixel: the share of a pixel that a shape covers
+// 256 samples a pixel: the share of a pixel that a shape covers in as many steps as an 8-bit
+// alpha has, as smooth as a vector renderer draws the scalable icon.
+constexpr int kSamplesPerSide = 16;
 
-// The icon's shapes on the 32-unit grid of its pixel drawing, a unit being one of its pixels.
-struct Shape {
-  // Whether the point (in units) lies on the shape.
-  bool (*covers)(double x, double y);
-  Rgb colour;
-};
-
-// A shape symmetric about the middle, its half-width growing evenly from top to bottom.
-bool InPyramid(double x, double y, double top, double bottom, double topHalf, double bottomHalf) {
-  if (y < top || y >= bottom) return false;
-  const double half = topHalf + (bottomHalf - topHalf) * (y - top) / (bottom - top);
-  return std::abs(x - 16) < half;
-}
-
-bool InBox(double x, double y, double left, double top, double right, double bottom) {
-  return x >= left && x < right && y >= top && y < bottom;
-}
-
-// A stroke one unit wide along the segment.
-bool OnStroke(double x, double y, double x0, double y0, double x1, double y1) {
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double along = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-  return std::hypot(x - (x0 + along * dx), y - (y0 + along * dy)) < 0.55;
-}
-
-const Rgb kBlackRgb = kStandardPalette[kBlack];
-const Rgb kMaroonRgb = kStandardPalette[kMaroon];
-const Rgb kSilverRgb = kStandardPalette[kSilver];
-const Rgb kGreyRgb = kStandardPalette[kGrey];
-const Rgb kRedRgb = kStandardPalette[kRed];
-const Rgb kWhiteRgb = kStandardPalette[kWhite];
-
-// Back to front, as the pixel drawing paints them.
-const Shape kShapes[] = {
-    {[](double x, double y) { return InPyramid(x, y, 2, 26, 3, 12); }, kMaroonRgb},  // the case
-    {[](double x, double y) { return InPyramid(x, y, 5, 24, 1, 8.5); }, kBlackRgb},  // its front
-    {[](double x, double y) { return InBox(x, y, 15, 7, 17, 21); }, kGreyRgb},       // the scale
-    {[](double x, double y) {
-       return InBox(x, y, 14, 7, 18, 20) && static_cast<int>(std::floor(y)) % 3 == 1;
-     },
-     kSilverRgb},                                                                          // its marks
-    {[](double x, double y) { return OnStroke(x, y, 17.5, 22.5, 26.5, 3.5); }, kGreyRgb},   // the rod's shade
-    {[](double x, double y) { return OnStroke(x, y, 16.5, 22.5, 25.5, 3.5); }, kSilverRgb}, // the rod
-    {[](double x, double y) { return InBox(x, y, 18, 15, 22, 16); }, kWhiteRgb},           // the weight
-    {[](double x, double y) { return InBox(x, y, 18, 16, 22, 17); }, kSilverRgb},
-    {[](double x, double y) { return InBox(x, y, 18, 17, 22, 18); }, kGreyRgb},
-    {[](double x, double y) { return InBox(x, y, 14, 22, 19, 23); }, kSilverRgb},          // the pivot
-    {[](double x, double y) { return InBox(x, y, 3, 26, 29, 31); }, kBlackRgb},            // the base
-    {[](double x, double y) {
-       return InBox(x, y, 3, 26, 29, 30) &&
-              (static_cast<int>(std::floor((x - 3) / 2)) + static_cast<int>(std::floor((y - 26) / 2))) % 2 == 0;
-     },
-     kRedRgb},                                                                              // its red squares
-};
-
-// The colour of the frontmost shape at the point, if any.
-std::optional<Rgb> ColourAt(double x, double y) {
-  for (auto shape = std::rbegin(kShapes); shape != std::rend(kShapes); ++shape)
-    if (shape->covers(x, y)) return shape->colour;
+// The colour of the frontmost of `shapes` at the point, if any.
+std::optional<Rgb> ColourAt(const std::vector<const IconShape*>& shapes, double x, double y) {
+  for (auto shape = shapes.rbegin(); shape != shapes.rend(); ++shape)
+    if ((*shape)->Covers(x, y)) return (*shape)->colour;
   return std::nullopt;
+}
+
+// The shapes whose boxes reach into the square of units, back to front.
+std::vector<const IconShape*> ShapesOver(double left, double top, double right, double bottom) {
+  std::vector<const IconShape*> found;
+  for (const IconShape& shape : DesktopIconShapes()) {
+    const IconPoint from = shape.TopLeft(), to = shape.BottomRight();
+    if (from.x < right && to.x > left && from.y < bottom && to.y > top) found.push_back(&shape);
+  }
+  return found;
 }
 
 DesktopIcon DrawSmooth(int size) {
@@ -79,13 +37,16 @@ DesktopIcon DrawSmooth(int size) {
   constexpr int kSamples = kSamplesPerSide * kSamplesPerSide;
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
+      const auto shapes = ShapesOver(px * unitsPerPixel, py * unitsPerPixel, (px + 1) * unitsPerPixel,
+                                     (py + 1) * unitsPerPixel);
+      if (shapes.empty()) continue;
       double red = 0, green = 0, blue = 0;
       int covered = 0;
       for (int sy = 0; sy < kSamplesPerSide; ++sy) {
         for (int sx = 0; sx < kSamplesPerSide; ++sx) {
           const double x = (px + (sx + 0.5) / kSamplesPerSide) * unitsPerPixel;
           const double y = (py + (sy + 0.5) / kSamplesPerSide) * unitsPerPixel;
-          const auto colour = ColourAt(x, y);
+          const auto colour = ColourAt(shapes, x, y);
           if (!colour) continue;
           red += Red(*colour);
           green += Green(*colour);
@@ -100,6 +61,19 @@ DesktopIcon DrawSmooth(int size) {
     }
   }
   return icon;
+}
+
+std::string SvgColour(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(colour & 0xFFFFFF));
+  return text;
+}
+
+// Numbers as short as they are exact: 13, 8.5, 1.1.
+std::string SvgNumber(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", number);
+  return text;
 }
 
 DesktopIcon FromPixelDrawing(const IconImage& image) {
@@ -120,6 +94,29 @@ std::vector<DesktopIcon> DrawDesktopIcons() {
   for (const IconImage& image : drawn) icons.push_back(FromPixelDrawing(image));
   for (int size : {48, 64, 128, 256}) icons.push_back(DrawSmooth(size));
   return icons;
+}
+
+std::string DrawScalableDesktopIcon() {
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 32 32\">\n";
+  for (const IconShape& shape : DesktopIconShapes()) {
+    if (shape.kind == IconShape::Kind::kPolygon) {
+      svg += "  <polygon points=\"";
+      for (const IconPoint& point : shape.points) {
+        if (&point != &shape.points.front()) svg += ' ';
+        svg += SvgNumber(point.x) + "," + SvgNumber(point.y);
+      }
+      svg += "\" fill=\"" + SvgColour(shape.colour) + "\"/>\n";
+    } else {
+      const IconPoint& from = shape.points[0];
+      const IconPoint& to = shape.points[1];
+      svg += "  <line x1=\"" + SvgNumber(from.x) + "\" y1=\"" + SvgNumber(from.y) + "\" x2=\"" + SvgNumber(to.x) +
+             "\" y2=\"" + SvgNumber(to.y) + "\" stroke=\"" + SvgColour(shape.colour) + "\" stroke-width=\"" +
+             SvgNumber(shape.width) + "\" stroke-linecap=\"round\"/>\n";
+    }
+  }
+  return svg + "</svg>\n";
 }
 
 }  // namespace skin
