@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the release build with the benchmarks and runs each; every line they print is a
 # figure, `name: value unit`.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test: all of them under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the end-to-end tests under an Xvfb of their own among them), the
 # threading tests also under ThreadSanitizer. Any report fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beat thread on the real clock into a recording MIDI device, at tempo 250: how late and
 // how even the beats are, and what the beating costs.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the controls take to draw and to answer input, on the headless backend: a window
 // of the main window's size with its two spin boxes. Prints `name: value unit` lines.
 #include <sys/resource.h>

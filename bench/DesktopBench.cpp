@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the real pendulix executable on an Xvfb of its own, playing into SDL's disk audio
 // driver: how soon its window is up and its first click sounds, how much memory it holds, and
 // what beating with the window shown costs the processor, at zoom 1 and at the largest zoom.

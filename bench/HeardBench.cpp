@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user hears of the real pendulix executable, and what it costs: a minute at tempo 120
 // with the window shown, played through a sound server of its own (a private PulseAudio) and
 // recorded from the server's output, on an Xvfb of its own. For comparison, on the same server

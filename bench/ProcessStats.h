@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a running process costs, read from /proc: processor time, wake-ups of all its
 // threads, resident memory, open descriptors.
 #pragma once

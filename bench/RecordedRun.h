@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real pendulix executable beating on an Xvfb and a sound server of its own, what the
 // server plays recorded from before the first beat: how the benchmarks that listen start.
 #pragma once

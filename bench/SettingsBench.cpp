@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the settings file costs: the six reads of start-up, the two of the first show, and the
 // eight writes of shut-down, each of which replaces the file and waits for the disk.
 #include <stdlib.h>

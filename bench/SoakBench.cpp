@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the real pendulix executable, as a user who leaves it on: tempo 250, PAUSE
 // clicked every second, the window dragged now and then, played through a sound server of its
 // own (a private PulseAudio) and recorded from the server's output, on an Xvfb of its own. Does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the built-in synthesizer, heard through SDL's disk audio driver paced like a sound
 // card: how evenly evenly sent notes sound, what it costs, and how soon it first clicks; and
 // what loading its soundfont takes, in time and memory.

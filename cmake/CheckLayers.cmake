@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The rules of the layers that the include roots cannot enforce by themselves, checked on the
 # #include lines under src/. Run in script mode (ctest runs it as layer_rules):
 #   cmake -DSOURCE_DIR=<checkout> -P CheckLayers.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The executable holds none of the hooks that tests look into the program with: they live in
 # test-only targets (src/*/testing/, the headless backend, tests/support) that it never links.
 # Run in script mode (ctest runs it as no_test_hooks_in_pendulix):

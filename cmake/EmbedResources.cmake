@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source that registers each resource file with os::RegisterResource before main.
 # Run in script mode: cmake -DOUTPUT=<file.cpp> -DINPUTS=<file|file|...> -P EmbedResources.cmake
 #   NAME.bmp  a bitmap named NAME: the file without its 14-byte file header, a bare DIB

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardening that Debian builds its packages with, for optimized builds without a sanitizer:
 # the flags dpkg-buildflags gives with all hardening features on (fortified string and memory
 # functions, a strong stack protector, a read-only relocation table bound at start-up), and a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack after it made the package: makes pendulix-dbgsym, the debug symbols that
 # SplitDebugSymbols.cmake kept aside, as Debian makes such a package (its documentation folder
 # a link to the package's own, which it depends on in the same version), where cpack puts the

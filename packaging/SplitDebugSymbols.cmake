@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack before it packs what it staged: strips the executable as Debian's dh_strip does
 # and keeps its debug information aside, named by its build id where debuggers look for it, for
 # PackDebugSymbols.cmake to make the companion package pendulix-dbgsym of.

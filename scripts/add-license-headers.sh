@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts an SPDX-License-Identifier line atop every source file of the project (C++, CMake, shell,
 # Python) that lacks one: the first line, or the second after a #! line. Running it again changes
 # nothing. With --check it changes nothing and lists the files that lack the line, failing if

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building (and, with "test", testing; with "bench", the
 # benchmarks) needs, only those that are missing. Uses sudo when not run as root.
 set -euo pipefail

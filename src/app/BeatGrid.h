@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the beats fall: beat k of a grid is due at the grid's origin plus k periods, exactly,
 // so that the beat keeps the tempo it shows however late the thread that sounds it wakes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main form TFMain and the beat thread TTickThread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMidiOut: a component that drives one MIDI output device. It opens a device by number, sends
 // packed short messages, closes the device, passes the device's callbacks on as events, and
 // reports every failed device call to OnError or, without a handler, raises EMidiOutError.

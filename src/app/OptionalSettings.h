@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings that a file holds only when the user puts them there (or, for the zoom, has
 // chosen one with the keys): each is read when the file has it and written back only then, so
 // that a file without them stays without them.

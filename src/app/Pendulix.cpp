@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pendulix, a beat keeper: the entry point. Initialize answers the command line (--help,
 // --version, --list-ports) before it needs a display.
 #include "Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin's geometry: where the window shows each skin image and lettering, and where a press
 // hits a key. The skin tool draws to these places, the main form draws the images there and
 // tests its presses against them, and the tests check both.

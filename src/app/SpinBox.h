@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TSpinBox, a numeric edit that keeps an integer Value inside its limits and on its step
 // grid and shows it as scaled fixed-point, decimal or hexadecimal text; and TSpinBoxBtn, its
 // up/down button with auto-repeat.

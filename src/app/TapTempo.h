@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tap tempo: the tempo that a series of taps gives, from the times between the last few taps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads of a settings file, and writes that never leave it torn or empty, never take
 // it from its owner and never block on what is not an ordinary file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small steps of file input and output that the settings files' code shares.
 #pragma once
 

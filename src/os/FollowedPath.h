@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file that a settings path names once its symbolic links are followed, where the caller
 // may follow them.
 #pragma once

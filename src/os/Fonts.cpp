@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text comes from the fonts backend, whichever screen the program has.
 #include "os/Fonts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal that a write in place keeps beside a settings file: the file's new content, whole,
 // for readers to take while the file itself may be torn.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock that writers of a profile file take, so that a write's read, change and replacement
 // are not mixed with another process's.
 #pragma once

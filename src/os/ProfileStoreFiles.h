@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file the profile functions read and write for a profile file (os/ProfileStore.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write locks that the profile functions take, kept by the batch open on the writing
 // thread (os/ProfileWriteBatch.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rectangle arithmetic; right and bottom are exclusive.
 #include <algorithm>
 

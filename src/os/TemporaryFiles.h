@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary files that a write of a file makes beside it, "<file>.tmp-<pid>-<count>", and
 // the clearing of those that writers killed before their rename left behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader works in three passes: the text is parsed into blocks, every name in the blocks is
 // resolved against the classes (so that a faulty description changes nothing), and only then
 // are the components created and their properties set.

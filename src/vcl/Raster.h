@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel rules of the canvas: 1-pixel lines without their end point, polygons filled by
 // the top-left rule, opaque copies and antialiased text, all clipped to the target.
 #pragma once

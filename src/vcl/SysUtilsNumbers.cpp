@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number conversions of SysUtils.
 #include <algorithm>
 #include <cctype>

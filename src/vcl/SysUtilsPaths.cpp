@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-name and program-path part of SysUtils.
 #include <string>
 #include <vector>

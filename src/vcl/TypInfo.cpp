@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vcl/TypInfo.h"
 
 #include "vcl/SysUtils.h"

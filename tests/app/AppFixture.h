@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole application on the headless backend: a virtual clock, a recording MIDI device as
 // the default device, a virtual screen, and the settings file beside the test program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tempo and beats typed and stepped into the running application.
 #include "AppFixture.h"
 #include "support/InjectedInput.h"

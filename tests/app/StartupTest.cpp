@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the settings file and shut-down, with the whole application.
 #include "AppFixture.h"
 

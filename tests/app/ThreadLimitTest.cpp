@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Started when the user's limit on processes and threads is reached, so that the beat thread
 // cannot be made: the error is shown, and PAUSE and OFF go on working. In a child process, as
 // an ordinary user (the limit does not bind root) with a limit of one.

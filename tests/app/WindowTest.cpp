@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skinned window with the whole application: painting, lamps, PAUSE and OFF, Ctrl+Q,
 // dragging.
 #include "AppFixture.h"

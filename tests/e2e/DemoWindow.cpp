@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program on the real screen backend, for the end-to-end tests: a borderless 144 x 106
 // top-level window built from the class library, with a spin box on it, dragged by any point
 // outside the spin box, ended by a close request or SIGINT / SIGTERM.

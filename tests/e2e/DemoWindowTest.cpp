@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real screen backend under Xvfb: a window built from the class library, shown by SDL,
 // looked at through screenshots and driven with xdotool as a person would.
 #include <gtest/gtest.h>

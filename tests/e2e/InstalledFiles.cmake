@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation of Pendulix holds under its prefix, checked by check_installed_files():
 # the files in their places, the desktop entry and the AppStream description valid for the
 # tools that read them, each icon of the size its folder says, the scalable one among them.

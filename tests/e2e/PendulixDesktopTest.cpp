@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable on a desktop as users have one: a window manager that moves the
 // window, a saved place from another screen, a request to end while a message box is up, the
 // display going away, an installation run by an ordinary user and by root, and the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable and what may be at its settings path: things that are no
 // settings file (the window still comes, with the defaults, and OFF still ends it), a second
 // copy of the program ending at the same moment as the first, journals that are none, another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the real Pendulix executable plays, as a user hears it: through a sound server (a
 // private PulseAudio of the test's own, which the program finds as it would a desktop's),
 // recorded from the server's output while the program runs under an Xvfb of its own. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable under an Xvfb of its own, driven with xdotool as a person would:
 // the window as it first appears, the lamps over time, PAUSE and the space bar, typing a tempo,
 // tapping it with T, dragging with each button, the ways to end it, and a settings file it

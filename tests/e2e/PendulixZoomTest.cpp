@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable zoomed on an Xvfb of its own: the window at zoom 2 is the window
 // at zoom 1 with every pixel a 2 x 2 block, it is pressed and dragged where it shows, and the
 // zoom keys change the zoom of the running window about its top left corner.

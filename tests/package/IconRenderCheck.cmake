@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop icon's large pictures beside its scalable one as a vector renderer (librsvg) draws
 # it at their sizes: the same shapes, as smooth. A picture blown up from a smaller one, or with
 # coarser edges, strays from it; so does one drawn from other shapes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package as it ships: a release build of the source tree of its own (no
 # sanitizer; Debian's hardening flags), kept between runs so that the next one builds only what
 # changed, and cpack -G DEB, which leaves the package and its debug-symbols companion in OUT_DIR.

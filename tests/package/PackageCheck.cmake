@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package that PackageBuild.cmake made as Debian's tools judge it: lintian at
 # its most demanding (experimental, informational and pedantic tags) finds no error, no warning
 # and no other tag than those accepted below, each for its reason. Then, unpacked into a

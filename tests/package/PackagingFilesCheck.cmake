@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the files that go into a package as they stand in the source tree, where they are read
 # too: the licence, the manual page, the desktop entry, the AppStream description and the
 # changelog. Each names the version of the project where it shows one, and "metronome" where

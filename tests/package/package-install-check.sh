@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package as a user would, checks that the system then finds Pendulix where
 # people look for a metronome (apropos, through man-db's index; appstreamcli search, through
 # the AppStream pool; the desktop entry and the icon in their places), and removes it again,

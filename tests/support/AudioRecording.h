@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads raw 16-bit audio that a program recorded and finds the sounds in it, for tests and
 // benchmarks that listen to what the synthesizer plays.
 #pragma once

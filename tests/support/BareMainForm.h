@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the main form that the beat thread uses, without the rest of it: the MIDI
 // output and the window. No description is read and no handler runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program started by a test, with its output in files, ended by the test if it is still
 // running when the object goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Part of a test run in a child process of its own: as another user, under a limit that would
 // harm the test program, or beside another process that uses the same file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits with a deadline for tests and their support: a wait that would hang fails at its
 // deadline and says what it waited for, rather than leaving the run to a time-out that says
 // nothing. (A wait that serves sent messages meanwhile: support/ServingWait.h.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records what the built-in synthesizer plays into a raw file, through SDL's disk audio driver
 // (48 kHz, 16-bit, stereo), and paces the driver like a sound card.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the calling thread's message loop in tests, over virtual time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen backend for tests of the message loop on a started screen, and no MIDI devices: it
 // records how the loop waits in it and how often it is woken, and can hand the loop input
 // while it waits.

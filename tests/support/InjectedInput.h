@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input for the program on the headless screen, as a window system would hand it over
 // (os/ScreenInput.h): mouse input at a point of a window, key presses, typed text.
 #pragma once

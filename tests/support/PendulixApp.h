@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable as a test runs it: a copy of its own in a fresh folder, so that
 // its settings file (the executable's path with ".ini") is the test's own, started on a test
 // desktop, with what a test needs to look at its window and its settings file.

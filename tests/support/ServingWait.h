@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wait with a deadline for a thread that owns windows: it keeps serving the messages that
 // other threads send it, as every wait of such a thread must (os/Waiting.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound server of the test's own, as a desktop has one: a private PulseAudio with a single
 // null sink (48 kHz, 16-bit stereo), reached through its own socket, stopped with the object.
 // What programs play to it can be recorded from the sink's monitor.

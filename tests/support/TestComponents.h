@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small component classes that publish one property of every kind, for the tests of the
 // property tables, the class registry and the form reader. Their setters and Loaded write to
 // a shared log, with whether the component was loading at that moment.

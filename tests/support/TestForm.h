@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small top-level window to put controls on in tests, on a virtual clock, with its
 // framebuffer at hand; and a picture of a part of it as letters, one per colour.
 #pragma once

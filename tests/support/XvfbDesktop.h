@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop of its own for a test: an Xvfb server on a free display, stopped with the object,
 // with a window manager if the test asks for one, and what a test does on it: finding windows,
 // reading their place, size and title, moving and clicking the pointer, typing, asking a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's MIDI output ports as devices 0..N-1, through RtMidi on the ALSA sequencer.
 #include <gtest/gtest.h>
 

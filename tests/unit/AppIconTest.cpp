@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon as the executable holds it: an icon file with a 32 x 32 and a 16 x 16
 // image, each 4 bits a pixel in the standard 16-colour palette with a 1-bit mask.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mapping moments on the steady clock to frames of the audio stream.
 #include <gtest/gtest.h>
 

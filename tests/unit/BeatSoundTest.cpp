@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beat thread sounding through the built-in synthesizer on the real clock: what a user
 // hears at tempo 120 with four beats a bar.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer behind MIDI_MAPPER, through the MIDI output layer, recorded by SDL's
 // disk audio driver on the real clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Classes registered by name and created by name with an owner.
 #include <gtest/gtest.h>
 

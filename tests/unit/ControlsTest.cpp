@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls: mouse input for windowless controls with capture, keys passed by reference,
 // focus and its notifications, visible and enabled states, bounds, names, and ownership.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop icon in each size desktops ask for: the window icon's own pixel drawings at 16 and
 // 32, and the same beat keeper drawn anew at each larger size, its edges sharp at that size.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting a soundfont down to its standard drum kit: the percussion channel sounds exactly as it
 // does from the whole soundfont, nothing sounds again once a drum has faded, and a damaged file
 // gives nothing to load rather than a read out of bounds.

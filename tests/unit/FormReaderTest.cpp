@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form reader: a good description builds the components it names with their properties
 // set in published order while loading; a faulty one is refused with its line, before
 // anything is created.

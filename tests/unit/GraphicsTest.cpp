@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas to the pixel on a small in-memory target: lines without their end point,
 // rectangles, polygons filled and outlined, clipping, bitmaps and text; and the colours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the application icon's images: palette indices packed high nibble first, rows
 // bottom-up, and the mask that lets the desktop show through.
 #include <gtest/gtest.h>

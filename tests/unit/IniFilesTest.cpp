@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIniFile: the reading rules of integer settings, decimal writes, and the failed write.
 #include "vcl/IniFiles.h"
 

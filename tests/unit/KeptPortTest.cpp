@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI output port kept by its name, over a sequencer of the test's own whose ports come and
 // go as devices are unplugged and plugged in again.
 #include "backends/ports/KeptPort.h"

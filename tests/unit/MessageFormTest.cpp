@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's message box as a window of its own: shown, answered by a key, and
 // serving messages that other threads send while it is up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue that carries stamped messages from the sending thread to the audio thread.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device layer under the MIDI component: numbering, handles, callbacks and error texts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI output component over the headless device layer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running executable's path, whole and cut to a small buffer, and the name the program goes by.
 #include "os/Module.h"
 

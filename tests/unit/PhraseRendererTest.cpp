@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering the synthesizer with each message at its own frame, offline: no audio device.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that keeps a profile file beside itself (its own path with ".ini"), for the tests of
 // where such a file is kept when the program's folder cannot be written.
 //   profile_probe store                     prints where the file is kept

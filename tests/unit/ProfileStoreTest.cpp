@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the profile file beside a program is kept: beside a copy in a folder of its own; for an
 // installed copy, the one that its installation marked, in each user's own configuration folder,
 // starting from the site's defaults. Each case runs a small program (profile_probe) from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile functions on real files: reading hand-edited files, keeping every other line
 // when writing, writes that fail without harming the old file, what is at the path in place of
 // a settings file, the owner, attributes and links of a file written back, the journal of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writers of one profile file in several processes: a batch of writes goes in whole, another
 // writer waits its turn, and nobody waits for ever.
 #include <gtest/gtest.h>

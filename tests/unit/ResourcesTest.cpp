@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources under src/app/resources are compiled into every program that links them, by name
 // and type, exactly as the files hold them (a bitmap without its file header).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message loop of the thread that started the screen: it waits in the screen backend,
 // other threads wake it at once, a due timer ends its wait, the backend's input reaches the
 // windows, and termination signals close the thread's top-level windows, also the first one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL backend's table from SDL's keys to virtual-key codes, checked without a display.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom of the SDL screen without a display: the magnified picture, the desktop's scale,
 // the zoom keys and where the window table sees the pointer on a magnified window.
 #include <gtest/gtest.h>

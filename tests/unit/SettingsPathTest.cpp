@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file lives for a given executable, and the file-name functions behind it.
 #include "SettingsPath.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacking short MIDI messages for the ports and the synthesizer.
 #include <gtest/gtest.h>
 

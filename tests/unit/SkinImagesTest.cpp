@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine skin images as the window loads them: their bitmap format, and the rules that let
 // the window rebuild its picture from the background and put the small images over it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the General MIDI soundfont among those Debian's packages install.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The up/down button: its picture to the pixel, what it invalidates, and its presses with
 // auto-repeat over virtual time.
 #include <gtest/gtest.h>

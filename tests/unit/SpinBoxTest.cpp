@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin box: rounding and clamping, the three text forms, typing, stepping by button and
 // keys, when OnChange and OnEditing fire, and its companion button.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-line edit: typing and deleting, caret and selection by keys and mouse, the
 // clipboard, its read-only state, its change notification, and how it looks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each frame of a sound server's stream is heard, from the server's reports of what it
 // plays: reports only ever look behind, and the line must not wander between two beats.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number conversions: what they accept, what they refuse, and how they round.
 #include <gtest/gtest.h>
 

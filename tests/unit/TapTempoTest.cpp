@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tempo that a series of taps gives.
 #include "TapTempo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads and cross-thread messages: the cooperative suspend, Free in every state, and
 // SendMessage answered while the receiver waits.
 #include <gtest/gtest.h>

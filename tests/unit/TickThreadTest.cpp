@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beat thread on the virtual clock, into a recording MIDI device: what it sends, when,
 // and what it does to the lamps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Published property tables: declared order across inheritance, the kinds that follow from the
 // C++ types, accessors that run the component's own code, and what a writer would store.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window table on one thread: painting, timers on virtual time, focus, capture, the
 // routing of input, placement and the surfaces windows draw on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window table across threads, on the real clock: the message loop keeps serving
 // messages that other threads send and paint requests they make while it waits for a timer.
 #include <gtest/gtest.h>

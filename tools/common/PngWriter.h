@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes pictures as PNG files, for people to look at what the program draws.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's desktop icon in each size that desktops ask for, as PNG files with their
 // transparency, and scalable, in the layout of the hicolor icon theme.
 //

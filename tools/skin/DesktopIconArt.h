@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon for the desktop (menus, docks, the task switcher), as 0xAARRGGBB pixels in
 // each size a desktop asks for, and scalable. The sizes of the window icon, 16 and 32, are its
 // pixel drawings themselves; larger sizes draw the same beat keeper from its shapes

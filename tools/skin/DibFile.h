@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes pictures as 24-bit uncompressed device-independent bitmaps, the form the window's
 // bitmap resources take, and as .bmp files (the same bytes behind a 14-byte file header).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's face: the grey plate with its lit top and left edges, the title and the two
 // labels beside the spin boxes. Keys and lamps are painted over it by their own painters.
 #pragma once

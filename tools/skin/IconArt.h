@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon, drawn from code in the standard 16-colour palette: a pyramid-shaped
 // clockwork beat keeper seen from the front, at 32 x 32 and, simpler, at 16 x 16.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop icon's shapes, from which both its smooth pictures and its scalable (SVG) file
 // are drawn: the beat keeper of the window icon's pixel drawing, on the same 32-unit grid, a
 // unit being one of its pixels.

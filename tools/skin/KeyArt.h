@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two drawn keys, PAUSE and OFF: a raised key with a lit bevel, and the same key pressed in.
 // Both painters work in window coordinates on a 59 x 29 place whose two leftmost columns and
 // two top rows they leave alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two lamps: a well sunk into the plate with the shadow a ball casts, and a glass ball in
 // it with a highlight at its upper left and a faint reflection at its lower right. The ball
 // keeps inside the 17 x 17 square's inner 15 x 15, so its outer ring stays the plate's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints laid-out pixel text onto a picture: a vertical gradient of grey for the letters and
 // a dark shadow cast to the lower right, which the letters then cover.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the skin images and the application icon into the resource folder, and on request
 // pictures of the composed window at 4x for people to look at.
 //   make_skin <resource folder> [<preview folder>]

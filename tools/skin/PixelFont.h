@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin's own lettering: three small pixel faces drawn by hand for the window (the title's
 // extended capitals, the bold labels and the bold key words), laid out into coverage masks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory RGB picture that the skin art is painted into: 0x00RRGGBB pixels, top row
 // first, with the few operations the painters need (blending, cropping, pasting).
 #pragma once

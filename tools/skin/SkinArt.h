@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine skin images of the main window, drawn from code: the background and the images the
 // window copies over it for pressed keys and lit lamps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread of its own that runs one piece of work about every period until it is stopped.
 // Stopping wakes it at once, so that nobody waits out a period for it; the work runs without
 // any lock of this class held.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of a packed short MIDI message, as backends hand them to a port or a synthesizer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts backend: the user interface's face, the sans-serif font that fontconfig names,
 // rendered by FreeType at 11 pixels, antialiased and hinted.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-process MIDI output for tests: it keeps every short message with its tick count, and
 // can be told to fail.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: what tests run the program on, in memory.
 //
 // Implements (os/ScreenBackend.h) a screen that keeps the last picture presented for each

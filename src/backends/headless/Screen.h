@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless screen for tests: it keeps the last picture presented for each top-level
 // window, holds the clipboard in memory, and lets a started screen's message loop wait on a
 // condition variable. Tests inject input through os/ScreenInput.h (tests/support/InjectedInput.h).

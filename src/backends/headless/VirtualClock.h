@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clock for tests: time stands still until a Sleep or the test moves it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ports backend: the system's MIDI output ports, through RtMidi on the ALSA sequencer,
 // devices 0..N-1, each kept by its name once open.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open MIDI output port kept by its name. When the port goes away (a USB synthesizer
 // unplugged), every send fails at once with MIDIERR_NODEVICE and the beat goes on; when a port
 // of the same name is there again, wherever the sequencer numbers it now, it is connected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sequencer's MIDI output ports as the ports backend uses them: listing them, and
 // connecting a client of our own to one. Behind an interface, so that tests can stand in for
 // a sequencer that comes and goes.

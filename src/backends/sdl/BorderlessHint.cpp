@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apart from the rest of the backend: Xlib's headers define names (Display, None, Bool, ...)
 // that would clash with ours.
 #include "backends/sdl/BorderlessHint.h"

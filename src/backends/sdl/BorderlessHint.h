@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Borderless windows that stay so whichever starts first, the program or the window manager.
 #pragma once
 

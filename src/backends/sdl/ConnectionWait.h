@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for the window system's input beside a wake-up from another thread, without a round
 // trip through the window system: the X connection's descriptor and an event descriptor of
 // our own, waited on together. Where SDL does not draw through X, there is no connection to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart from the rest of the backend: the X11 headers define names (Display, None, ...)
 // that would clash with ours.
 #include "backends/sdl/DesktopScale.h"

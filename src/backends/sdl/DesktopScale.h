@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom at which the desktop would have the program's windows shown: what it says of its
 // scale or of its screen's density, as a whole number of screen pixels per window pixel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection to the display through SDL's video: started on the thread that makes the
 // windows, which alone pumps SDL's events. Other threads wake it through a descriptor of our
 // own that it waits on beside the X connection (a wake-up that goes through the window

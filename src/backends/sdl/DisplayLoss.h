@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the connection to the X server breaks (a logout, a crashed or killed server), Xlib's
 // default prints a few lines and calls exit(1) from inside whichever call noticed it, so that
 // nothing the program would still do on its way out, such as saving its settings, happens.

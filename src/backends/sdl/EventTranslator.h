@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns SDL's events into the raw input of the window table: mouse buttons and moves at
 // screen coordinates, keys with their virtual-key codes, typed text, the loss of the mouse,
 // and the window system's moves of the windows and requests to close. On a magnified window the

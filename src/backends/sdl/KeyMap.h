@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which virtual-key code an SDL key event stands for.
 #pragma once
 

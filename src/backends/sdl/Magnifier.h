@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's picture as the screen shows it at a zoom: every pixel a sharp block of zoom x
 // zoom pixels, the nearest neighbour and nothing smoothed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window table sees the pointer on a magnified window. It knows each window at its
 // place on the screen with the window's own size, so a point on the window is handed on as
 // the window's top left corner plus the point's offset from it divided by the zoom.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl backend: the real screen on SDL2 (and Xlib where SDL says too little): windows,
 // input, clipboard, icon, zoom, the loss of the display.
 //

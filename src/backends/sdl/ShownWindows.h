@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL windows that show the top-level windows: one borderless window each, made when the
 // window is first shown, at its screen place and size, with its title and the application
 // icon, and what changed of its framebuffer copied in at every presentation. At a zoom above 1

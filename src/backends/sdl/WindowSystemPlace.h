@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a window stands on the screen now, asked of the window system itself: SDL's record,
 // and the place in its moved events, may lag behind moves that are still on their way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the pointer is on the screen now, asked of the window system itself, and the pointer
 // grab that a held button needs. SDL's mouse events carry only a position relative to where the
 // window stood when they happened, which lags behind while the window is being dragged; SDL's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys that change the zoom of the program's windows: Ctrl+plus (or Ctrl+equal, the same
 // key without Shift on many keyboards) one step larger, Ctrl+minus one step smaller, Ctrl+0
 // back to the desktop's scale. They belong to the screen, so no window sees them: neither the

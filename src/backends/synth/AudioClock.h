@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a moment falls in an audio stream: maps the steady clock to the frames of a stream
 // whose buffers a callback fills one after another.
 //

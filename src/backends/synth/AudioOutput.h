@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's audio output for a stream source, looked for and kept on a thread of its own.
 //
 // On a desktop with a PulseAudio or PipeWire sound server the output is a stream of that

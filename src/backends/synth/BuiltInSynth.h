@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer behind MIDI_MAPPER: FluidSynth played as a stream of the desktop's
 // sound server, or through SDL's audio device.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A soundfont cut down to its standard drum kit: what the percussion channel plays, and nothing
 // else, so that the synthesizer holds the kit's samples (0.4 MB of TimGM6mb's, 11 MB of
 // FluidR3_GM's) rather than a whole General MIDI set (6 and 141 MB).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a moment falls in an audio stream: the stream frame that sounds (or is filled, for a
 // device that asks for each buffer just in time) at a moment on the steady clock.
 #pragma once

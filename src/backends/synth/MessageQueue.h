@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bounded queue between one producing and one consuming thread that never blocks either.
 #pragma once
 

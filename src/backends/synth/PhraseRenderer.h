@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the synthesizer into a stream of frames with each message at its own frame, and lets
 // a message land in audio already rendered.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output as a playback stream of the desktop's sound server (PulseAudio, or PipeWire
 // through its PulseAudio service), written well ahead of what is heard.
 //

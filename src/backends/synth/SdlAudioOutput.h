@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output on SDL's audio device: whatever driver SDL_AUDIODRIVER names, or the first
 // that SDL finds. The device asks for each buffer just before it plays it, so a message is
 // placed one buffer and a little after its moment: where the callback for its moment fills.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which General MIDI soundfont the built-in synthesizer loads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an audio output plays: a stream of frames that its source renders on request, into
 // which the messages that arrive are placed at the frames for their moments. An output that
 // keeps audio well ahead of what is heard asks again for frames it has written when a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When each frame of a sound server's stream is heard: the line that maps the steady clock to
 // the frames of a playback stream, fitted to the server's own reports of the frame it plays.
 //

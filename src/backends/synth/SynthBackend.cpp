@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synth backend: the built-in General MIDI synthesizer behind MIDI_MAPPER, FluidSynth
 // playing the standard drum kit as a stream of the desktop's sound server (libpulse) or on an
 // SDL2 audio device.

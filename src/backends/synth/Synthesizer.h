@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FluidSynth with a General MIDI soundfont, rendered block by block on the caller's thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw input from the screen backend, turned into messages: mouse events go to the window that
 // holds the capture or to the window under the pointer, keys and characters to the window
 // with the keyboard focus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message queues: sending across threads, posting, and the message loop's GetMessage,
 // PeekMessage and DispatchMessage.
 #include "os/Windows.h"

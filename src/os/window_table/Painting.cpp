@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paint requests: what part of which window must be painted again, and the WM_PAINT that the
 // message loop makes of it when nothing else is queued.
 #include <algorithm>

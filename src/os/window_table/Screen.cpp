@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window system's start and its requests to end: a close request for one window, a request
 // to quit for the main windows, and the termination signals.
 #include "os/Screen.h"

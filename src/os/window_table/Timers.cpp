@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window timers: SetTimer and KillTimer, and the WM_TIMER that the message loop makes of a
 // due timer when nothing else is queued.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the window table: the table of windows, the per-thread queues and what the files of
 // the window table share (windows, message queues, painting, timers, input, the screen's start
 // and end). Not for use outside src/os/window_table.

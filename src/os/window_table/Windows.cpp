@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window table: creating and destroying windows, their rectangles, visible and enabled
 // states, keyboard focus, mouse capture, and the surfaces they draw on.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests and benchmarks only (pendulix_synth_testing): what the built-in synthesizer's next
 // open takes, and figures of the open one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who the program is, as a backend tells the desktop: the name that its sound stream, its MIDI
 // client and its own lines on stderr go by, and the icon its windows show. The application
 // names them (os/Identity.h); backends only read them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock behind GetTickCount and Sleep, and the one a backend may put in its place: the
 // headless backend's virtual clock, on which a Sleep(n) lets n ms pass at once.
 #pragma once

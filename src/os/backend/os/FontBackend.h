@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What os asks of the fonts backend: the one face the user interface uses, measured and drawn
 // (os/Fonts.h hands it on to the class library as it stands).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the MIDI output layer asks of the backends linked into the program: the built-in
 // synthesizer behind MIDI_MAPPER, and the system's MIDI output ports.
 #pragma once

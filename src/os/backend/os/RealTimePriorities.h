@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time (SCHED_FIFO) priorities that the program's threads ask for, side by side since
 // they rank against each other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What os asks of a screen backend: to show the framebuffers of top-level windows, wait for
 // the window system's input, keep the clipboard, and tell the screen's size. The backend
 // hands that input back through os/ScreenInput.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen backend hands os: the window system's raw input in screen coordinates, which
 // the window table turns into messages for the right window, and its requests to close a
 // window or to end the program. Called on the thread that started the screen, unless a

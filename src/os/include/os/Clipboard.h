@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system clipboard, as text; the screen backend keeps it.
 #pragma once
 

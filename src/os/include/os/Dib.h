@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device-independent bitmaps as the skin resources store them: a BITMAPINFOHEADER, no colour
 // table, 24-bit rows bottom-up, each padded to a multiple of 4 bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text in the one face the user interface uses: a sans-serif font, 11 pixels high. Provided
 // by the fonts backend (os/FontBackend.h), which every program links.
 #pragma once

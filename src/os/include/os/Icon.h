@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icon files as the application icon resource holds them: a directory of images, each a
 // BITMAPINFOHEADER of double height, a colour table, the colour rows and the 1-bit mask rows
 // (set where the desktop shows through), both bottom-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who the program is to the desktop beyond its windows' titles: the name its sound and MIDI
 // connections show and its own lines on stderr begin with, and the icon its windows show.
 // The application names them; the backends read them.

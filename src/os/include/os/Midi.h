@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output: a table of devices opened by number, short messages, result codes and texts.
 //
 // Device MIDI_MAPPER is the built-in synthesizer; devices 0..midiOutGetNumDevs()-1 are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output ports by name. The system numbers its ports in the order their devices
 // appeared, so a number can name another device after the next plugging in; a port's name,
 // "client name:port name", stays.

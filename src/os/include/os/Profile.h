@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile files: "[Section]" lines, each followed by "key=value" lines, read and written key
 // by key.
 //

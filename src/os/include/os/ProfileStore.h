@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the profile file beside the program is kept: as Windows keeps the files that an older
 // program writes under its program folder in a store of each user's own.
 //

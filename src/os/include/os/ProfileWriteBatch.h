@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile writes made as one: while a batch lives, the files that its thread writes stay locked
 // for other processes (os/Profile.h).
 #pragma once

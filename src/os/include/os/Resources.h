@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resources compiled into the executable, found by name and type.
 #pragma once
 

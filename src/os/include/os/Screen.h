@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the window system for the program, and the requests to end that reach its windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where windows draw: one 32-bit framebuffer per top-level window. A child window draws into
 // its top-level window's framebuffer, at its own place and clipped to it, at once; the
 // message loop hands changed framebuffers to the screen backend after each batch of messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads with a suspend count and a cooperative suspend.
 //
 // A suspend takes effect at the thread's next safe point, which is its Sleep: Suspend returns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The millisecond tick count and Sleep, over the system's clock (or one that a backend put in
 // its place: os/Clock.h of the backends' interface).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer widths and handle types that the operating-system services speak in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 to code points and back; malformed input becomes U+FFFD, never an error.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting that keeps a thread answering the messages other threads send to its windows.
 //
 // A thread that sends a message waits until the receiving thread has handled it. If the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers that windows and their messages speak in: message identifiers, virtual-key
 // codes, flags, and the packing of coordinates into a message parameter.
 #pragma once

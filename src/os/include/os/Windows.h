@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows and messages: a small window table (parents, rectangles, visible and enabled
 // states, painting, timers, keyboard focus, mouse capture) and the per-thread queues through
 // which messages reach the windows.

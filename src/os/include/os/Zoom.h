@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How large the program's windows show on the screen: every pixel of a window as a sharp
 // k x k block of the screen's. Windows, their controls and their input keep their own pixels
 // and their places in screen pixels; only the screen backend magnifies. The application sets

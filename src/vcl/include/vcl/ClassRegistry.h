@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Component classes known by name, so that a stored form description can create them.
 // Registration and look-ups happen on the main thread.
 #pragma once

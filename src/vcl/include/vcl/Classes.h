@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every object and component: destruction through Free, message dispatch,
 // ownership of components, and method-pointer events.
 #pragma once

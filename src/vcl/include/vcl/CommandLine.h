@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a program made with the class library answers on its command line, before it needs a
 // display: -h or --help and -V or --version print and end the program with status 0, an option
 // of the program's own does its work and ends it; any other argument is refused with status 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls: TControl (bounds, parent, visible and enabled states, mouse), TWinControl (a
 // control with a window: keyboard, focus, children, painting) and TGraphicControl (a control
 // without a window of its own, painted on its parent).

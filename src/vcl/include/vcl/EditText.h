@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a single-line edit with its caret and selection: what typing, deleting and
 // moving the caret do to them. Positions count characters (code points), not bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored form descriptions: the text that creates a form's components and sets their
 // published properties.
 //

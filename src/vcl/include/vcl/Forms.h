@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forms and the application: a form is a top-level window made from its stored description,
 // with the events of its life; the application object creates the forms, runs the message
 // loop, shows exceptions in an error message box and takes the program down in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours, the canvas that controls draw with, and bitmaps loaded from resources.
 #pragma once
 

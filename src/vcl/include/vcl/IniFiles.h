@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIniFile: a settings file read and written key by key through the profile functions.
 #pragma once
 

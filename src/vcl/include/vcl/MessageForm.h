@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box the application shows when it has something to say, such as an error: a
 // small window of its own with the text and an OK button, kept up by a modal loop that also
 // answers the messages other threads send meanwhile.

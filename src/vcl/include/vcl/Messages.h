@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window message as the class library's message handlers receive it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A field shared between two threads without a lock, each write from a single writer.
 //
 // Reads and writes are atomic with relaxed order: a reader sees the old or the new value,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A set of the values of a small enumeration, like the class library's set types.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCustomEdit: a single-line edit control with a caret, a selection, typing, the clipboard
 // keys and mouse selection, and a change notification on every change of its text.
 #pragma once

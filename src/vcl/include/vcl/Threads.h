@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TThread: a thread object whose Execute runs on a thread of its own.
 //
 // Suspend takes effect at the thread's next Sleep (see os/Threads.h). Freeing a thread that

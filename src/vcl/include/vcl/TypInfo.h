@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Published properties: what each class offers a stored form description. A class lists its
 // properties in declared order (after those it inherits), each with its type, its default and
 // whether it is stored, and with accessors that run the class's own getters and setters; a

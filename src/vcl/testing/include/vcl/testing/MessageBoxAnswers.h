@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests only: message boxes answered at once, unseen. A test program that links
 // pendulix_vcl_testing gets this in place of the class library's message box window
 // (ShowMessageForm, vcl/MessageForm.h): each box the application shows is answered IDOK and
