@@ -17,6 +17,7 @@
 #include "DiskAudioRecorder.h"
 #include "backends/synth/testing/SynthTesting.h"
 #include "os/Identity.h"
+#include "os/Clock.h"
 #include "os/Midi.h"
 
 namespace {
@@ -94,6 +95,39 @@ TEST_F(BuiltInSynthTest, EachNoteSoundsWhereItWasSentAndTheTwoTicksTellApart) {
   EXPECT_GT(pendulix_tools::Likeness(recording, sounds[1].onset, sounds[2].onset, kCompared), 0.95);
   EXPECT_GT(pendulix_tools::Likeness(recording, sounds[1].onset, sounds[4].onset, kCompared), 0.95);
   EXPECT_LT(pendulix_tools::Likeness(recording, sounds[0].onset, sounds[1].onset, kCompared), 0.5);
+}
+
+// A beat thread that woke late sends its note with the moment it was due: the note sounds
+// the synthesizer's latency after that moment, not after the send.
+TEST_F(BuiltInSynthTest, ANoteDueFifteenMillisecondsAgoSoundsAtItsMomentPlusTheLatency) {
+  DiskAudioRecorder recorder(recordingPath);
+  HMIDIOUT synth;
+  ASSERT_EQ(midiOutOpen(&synth, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  constexpr auto kLate = 15ms;
+  const std::vector<int> beats = {300, 710, 1045, 1530};
+  std::vector<SteadyClock::time_point> due;
+  const auto start = SteadyClock::now();
+  for (const int at : beats) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
+    // The tick clock and the steady clock are read side by side: the moment 15 ms ago on each.
+    const ULONGLONG dueTime = os::CurrentClock().NowUs() - 15'000;
+    due.push_back(SteadyClock::now() - kLate);
+    EXPECT_EQ(midiOutTimedShortMsg(synth, NoteOn(33), dueTime), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(130ms);
+    EXPECT_EQ(midiOutShortMsg(synth, NoteOff(33)), MMSYSERR_NOERROR);
+  }
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+
+  const auto recording = recorder.Read();
+  const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);
+  ASSERT_EQ(sounds.size(), beats.size());
+  const double latency = synth::MessageLatency() * 1000;
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const double afterDue = Milliseconds(recorder.MomentOf(sounds[i].onset) - due[i]);
+    EXPECT_NEAR(afterDue, latency, 3) << "beat " << i << ": heard " << afterDue << " ms after its moment";
+  }
+  EXPECT_EQ(synth::LateMessages(), 0u);
 }
 
 // The audio thread is held up for over a second while the beat goes on: the beats sent

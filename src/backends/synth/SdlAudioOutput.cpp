@@ -16,8 +16,9 @@ namespace {
 
 // About 21 ms at 48 kHz, which SDL asks the driver for at a time.
 constexpr int kBufferFrames = 1024;
-// Beyond a buffer's length, what a message's latency keeps for the callbacks' wander.
-constexpr double kLatencyMargin = 0.002;
+// Beyond a buffer's length, what a message's latency keeps for the callbacks' wander and for a
+// sender that woke late, which sends its message with the moment it was due.
+constexpr double kLatencyMargin = 0.02;
 
 double Seconds(std::chrono::steady_clock::time_point moment) {
   return std::chrono::duration<double>(moment.time_since_epoch()).count();
