@@ -2,6 +2,7 @@
 // Rendering the synthesizer with each message at its own frame, offline: no audio device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "AudioRecording.h"
@@ -172,6 +173,25 @@ TEST_F(PhraseRendererTest, AMessageIntoAudioAlreadyRenderedGivesTheSameStreamAsO
     EXPECT_TRUE(recording.samples == reference);
     EXPECT_EQ(renderer->LateMessages(), 0u);
   }
+}
+
+// A slow tempo, or a pause: seconds of silence since the last note, and the stream read well
+// ahead. However long the silence, a beat lands in it at its frame.
+TEST_F(PhraseRendererTest, ABeatAfterSecondsOfSilenceLandsAtItsFrame) {
+  const std::int64_t beat = 10 * kRate;
+  const auto reference = InTime({{1000, NoteOn(kMajorTick)}, {beat, NoteOn(kMinorTick)}}, beat + kRate / 2);
+  Fresh();
+  renderer->Place(1000, NoteOn(kMajorTick));
+  for (std::int64_t read = 0; read < beat + kRate / 2; read += 12000) {
+    Read(12000);
+    renderer->Forget(std::min(read, beat) - kRate / 10);  // as an output forgets what it has played
+  }
+  const std::int64_t changed = renderer->Place(beat, NoteOn(kMinorTick));
+  ASSERT_NE(changed, PhraseRenderer::kUnchanged);
+  ReadAgainFrom(changed);
+  EXPECT_TRUE(std::equal(recording.samples.begin() + 2 * (beat - 1000), recording.samples.end(),
+                         reference.begin() + 2 * (beat - 1000)));
+  EXPECT_EQ(renderer->LateMessages(), 0u);
 }
 
 TEST_F(PhraseRendererTest, ANoteOffOfANoteThatDoesNotSoundChangesNothing) {

@@ -34,7 +34,7 @@ std::int64_t PhraseRenderer::Place(std::int64_t frame, const backends::ShortMess
     messages_.insert(messages_.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(frame)), {frame, message});
     return kUnchanged;
   }
-  const Silence* start = ReplayStart(frame);
+  const std::optional<Silence> start = ReplayStart(frame);
   if (!start || !IsNote(message)) {
     // Audio already rendered stays: the message comes in after it.
     ++lateMessages_;
@@ -143,17 +143,25 @@ std::size_t PhraseRenderer::InsertionPoint(std::int64_t frame) const {
       messages_.begin());
 }
 
-const PhraseRenderer::Silence* PhraseRenderer::ReplayStart(std::int64_t frame) const {
-  const Silence* start = nullptr;
+std::optional<PhraseRenderer::Silence> PhraseRenderer::ReplayStart(std::int64_t frame) const {
+  const Silence* last = nullptr;
   for (const Silence& silence : silences_) {
     if (silence.frame > frame) break;
-    start = &silence;
+    last = &silence;
   }
-  if (!start || renderedEnd_ - start->frame > longestReplay_) return nullptr;
+  if (!last) return std::nullopt;
+  // Silent from there on until the next message took effect: where nothing took effect before
+  // the frame, the silence reaches it, however long it lasted.
+  Silence start = *last;
+  const bool quietUntilFrame = std::none_of(messages_.begin() + static_cast<std::ptrdiff_t>(last->applied),
+                                            messages_.begin() + static_cast<std::ptrdiff_t>(applied_),
+                                            [frame](const Placed& placed) { return placed.frame < frame; });
+  if (quietUntilFrame) start.frame = frame;
+  if (renderedEnd_ - start.frame > longestReplay_) return std::nullopt;
   // Only notes render the same again: a controller or program taken again would act on the
   // notes before it too.
-  for (std::size_t i = start->applied; i < messages_.size(); ++i)
-    if (!IsNote(messages_[i].message)) return nullptr;
+  for (std::size_t i = start.applied; i < messages_.size(); ++i)
+    if (!IsNote(messages_[i].message)) return std::nullopt;
   return start;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "backends/common/ShortMessage.h"
@@ -76,7 +77,7 @@ class PhraseRenderer {
   void Apply();
   std::size_t InsertionPoint(std::int64_t frame) const;
   // The latest silent moment at or before `frame` from which a replay may start, if any.
-  const Silence* ReplayStart(std::int64_t frame) const;
+  std::optional<Silence> ReplayStart(std::int64_t frame) const;
   bool NoteOffChangesNothing(const backends::ShortMessage& message, const Silence& from, std::int64_t frame) const;
   void Replay(const Silence& from, std::int64_t until);
 
