@@ -6,6 +6,7 @@
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
 #include "backends/sdl/WindowSystemPlace.h"
+#include "backends/sdl/WindowSystemTitle.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
 #include "os/ScreenInput.h"
@@ -74,6 +75,7 @@ void ShownWindows::Create(Shown& shown, const RECT& bounds) {
   if (!shown.sdl) return;
   shown.bounds = bounds;
   SetApplicationIcon(shown.sdl);
+  WriteWindowTitle(shown.sdl, shown.title);
 }
 
 void ShownWindows::Place(Shown& shown, const RECT& bounds) {
@@ -146,7 +148,9 @@ void ShownWindows::Forget(HWND window) {
 void ShownWindows::SetTitle(HWND window, const std::string& title) {
   Shown& shown = windows_[window.value];
   shown.title = title;
-  if (shown.sdl) SDL_SetWindowTitle(shown.sdl, title.c_str());
+  if (!shown.sdl) return;
+  SDL_SetWindowTitle(shown.sdl, title.c_str());
+  WriteWindowTitle(shown.sdl, title);
 }
 
 void ShownWindows::Raise(HWND window) {
