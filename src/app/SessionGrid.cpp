@@ -47,6 +47,8 @@ std::optional<TSessionBeat> TSessionGrid::TakeDueBeat(double now, double latency
       clicksHeard < static_cast<double>(*next_) - 1.0 - kLargestStepBackClicks) {
     next_ = PickUp(clicksHeard);
   }
+  // Never two clicks closer than half a click, however the session moved.
+  while (lastDue_ && DueOf(*next_) < *lastDue_ + clickLength / 2) ++*next_;
   const double due = DueOf(*next_);
   if (DueTick(due) > now) return std::nullopt;
   const auto bar = static_cast<std::int64_t>(beats > 0 ? beats : 1);
@@ -72,8 +74,5 @@ double TSessionGrid::DueOf(std::int64_t click) const {
 
 std::int64_t TSessionGrid::PickUp(double clicksHeard) const {
   const double clickLength = 60000.0 * beatsPerClick_ / timeline_.tempo;
-  auto click = static_cast<std::int64_t>(std::ceil(clicksHeard - kLatestHeardMs / clickLength));
-  // Never two clicks closer than half a click, however the session moved.
-  while (lastDue_ && DueOf(click) < *lastDue_ + clickLength / 2) ++click;
-  return click;
+  return static_cast<std::int64_t>(std::ceil(clicksHeard - kLatestHeardMs / clickLength));
 }
