@@ -1,5 +1,6 @@
 // A sound server of the test's own, as a desktop has one: a private PulseAudio with a single
-// null sink (48 kHz, 16-bit stereo), reached through its own socket, stopped with the object.
+// null sink (48 kHz, 16-bit stereo) and a sink for each of its sides, reached through its own
+// socket, stopped with the object.
 // What programs play to it can be recorded from the sink's monitor.
 #pragma once
 
@@ -28,6 +29,9 @@ class SoundServer {
   bool Running() const { return server_ > 0; }
   // What a program needs to play to this server and to no other.
   std::map<std::string, std::string> Environment() const;
+  // The same, to play to one side of the sink only: "left" or "right" (channel 0 or 1 of what
+  // is recorded), so that two programs can be told apart in one recording.
+  std::map<std::string, std::string> Environment(const std::string& side) const;
 
   // Ends the server and starts it again at the same address, as when a desktop restarts its
   // audio service; recordings end with it.
