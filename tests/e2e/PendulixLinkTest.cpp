@@ -187,12 +187,10 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   const std::string path = first.FilePath("heard.raw");
   auto recorder = server.Record(path);
   std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
-  const auto recordingStarted = std::chrono::steady_clock::now();
 
   std::mt19937 random(std::random_device{}());
   StartLinked(first, std::string("[PENDULIX]\nTempo=100\nBeats=4\n") + kLinkOn, server.Environment("left"));
   std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(300, 1500)(random)));
-  const double secondStarted = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingStarted).count();
   StartLinked(second, std::string("[PENDULIX]\nTempo=137\nBeats=4\n") + kLinkOn, server.Environment("right"));
   ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(1))) << first.Process().Errors();
   ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(1))) << second.Process().Errors();
@@ -206,14 +204,13 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   const auto right = ClicksOf(pendulix_tools::ChannelOf(heard, 1));
   ASSERT_GE(left.size(), 10u);
   ASSERT_GE(right.size(), 10u);
-  // The recording began some moments before `recordingStarted`: the second's first click tells
-  // where its start lies in it.
+  // The second's first click tells where its start lies in the recording.
   const double settled = right.front().seconds + 3.0;
-  (void)secondStarted;
   std::size_t compared = 0, accents = 0;
   double worst = 0;
   for (const Click& click : right) {
-    if (click.seconds < settled || click.seconds > right.back().seconds - 0.5) continue;
+    // The last clicks may be cut short as the copies end, one before the other.
+    if (click.seconds < settled || click.seconds > std::min(left.back().seconds, right.back().seconds) - 0.5) continue;
     const Click* nearest = &left.front();
     for (const Click& other : left)
       if (std::abs(other.seconds - click.seconds) < std::abs(nearest->seconds - click.seconds)) nearest = &other;

@@ -9,10 +9,10 @@ namespace sdl_backend {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
-void WriteWindowTitle(SDL_Window* window, const std::string& utf8) {
+bool WriteWindowTitle(SDL_Window* window, const std::string& utf8) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   ::Display* display = info.info.x11.display;
   const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -20,11 +20,12 @@ void WriteWindowTitle(SDL_Window* window, const std::string& utf8) {
   for (const Atom property : {XInternAtom(display, "_NET_WM_NAME", False), static_cast<Atom>(XA_WM_NAME)})
     XChangeProperty(display, info.info.x11.window, property, utf8String, 8, PropModeReplace, bytes, length);
   XFlush(display);
+  return true;
 }
 
 #else
 
-void WriteWindowTitle(SDL_Window*, const std::string&) {}
+bool WriteWindowTitle(SDL_Window*, const std::string&) { return false; }
 
 #endif
 
