@@ -57,7 +57,7 @@ std::vector<double> ClickSeconds(const pendulix_tools::Recording& side) {
 
 int main() {
   e2e::XvfbDesktop desktop;
-  e2e::SoundServer server;
+  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
   e2e::NetworkNamespace network;
   if (!desktop.Running() || !server.Running() || !network.Failure().empty()) {
     std::fprintf(stderr, "no desktop, sound server or network of its own: %s\n", network.Failure().c_str());

@@ -181,7 +181,7 @@ class PendulixLinkSoundTest : public PendulixLinkTest {
 };
 
 TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSeconds) {
-  e2e::SoundServer server;
+  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
   ASSERT_TRUE(server.Running()) << "the sound server did not start";
   PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
   const std::string path = first.FilePath("heard.raw");
