@@ -161,8 +161,10 @@ class PendulixLinkSoundTest : public PendulixLinkTest {
  protected:
   static constexpr int kRate = e2e::SoundServer::kSampleRate;
 
-  // Each click's onset, in seconds, on one side of the recording, and whether it is an accent
-  // (sounds like the first click, which begins the copy's first bar).
+  // Each click's onset, in seconds, on one side of the recording, and whether it is an accent:
+  // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
+  // (The first click heard need not be the first beat: a beat sent before the sound stream runs
+  // is not played late.)
   struct Click {
     double seconds;
     bool accent;
@@ -170,12 +172,15 @@ class PendulixLinkSoundTest : public PendulixLinkTest {
   static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
     const auto onsets = pendulix_tools::FindOnsets(side, 0.2, kRate / 20, kRate / 10);
     std::vector<Click> clicks;
+    std::size_t likeFirst = 0;
     for (const double onset : onsets) {
-      const auto frame = static_cast<std::size_t>(onset);
-      const bool accent =
-          clicks.empty() || pendulix_tools::Likeness(side, static_cast<std::size_t>(onsets.front()), frame, kRate / 50) > 0.95;
-      clicks.push_back({onset / kRate, accent});
+      const bool like = clicks.empty() || pendulix_tools::Likeness(side, static_cast<std::size_t>(onsets.front()),
+                                                                   static_cast<std::size_t>(onset), kRate / 50) > 0.95;
+      likeFirst += like ? 1 : 0;
+      clicks.push_back({onset / kRate, like});
     }
+    if (2 * likeFirst > clicks.size())
+      for (Click& click : clicks) click.accent = !click.accent;
     return clicks;
   }
 };
@@ -206,6 +211,12 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   ASSERT_GE(right.size(), 10u);
   // The second's first click tells where its start lies in the recording.
   const double settled = right.front().seconds + 3.0;
+  const auto pattern = [](const std::vector<Click>& clicks) {
+    std::string text;
+    for (const Click& click : clicks) text += click.accent ? 'A' : '-';
+    return text;
+  };
+  SCOPED_TRACE("first's accents " + pattern(left) + ", second's " + pattern(right));
   std::size_t compared = 0, accents = 0;
   double worst = 0;
   for (const Click& click : right) {
