@@ -76,6 +76,9 @@ TEST_F(PendulixLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATe
   ASSERT_EQ(hut.Failure(), "");
   hut.Type('a');
   ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kPatience));
+  // Of two sessions that meet, Link keeps the one that began more than half a second before
+  // the other (and picks one by chance if they began closer together).
+  std::this_thread::sleep_for(1500ms);
 
   PendulixApp app(desktop, E2E_PENDULIX);
   StartLinked(app, std::string("[PENDULIX]\nTempo=100\n") + kLinkOn);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,7 +92,12 @@ LinkHutPeer::~LinkHutPeer() {
   Kill();
   if (reader_.joinable()) reader_.join();
   if (terminal_ >= 0) close(terminal_);
-  if (jack_) jack_->Signal(SIGTERM);
+  // Ended in order: a JACK server killed keeps its place in JACK's registry of servers, which
+  // holds only a few.
+  if (jack_) {
+    jack_->Signal(SIGTERM);
+    if (!jack_->WaitForExit(10s)) std::fprintf(stderr, "the JACK server did not end within 10 s\n");
+  }
 }
 
 void LinkHutPeer::Kill() {
