@@ -3,8 +3,9 @@
 # #include lines under src/. Run in script mode (ctest runs it as layer_rules):
 #   cmake -DSOURCE_DIR=<checkout> -P CheckLayers.cmake
 #
-# - The machine's libraries (SDL, FluidSynth, RtMidi, ALSA, FreeType, fontconfig, Xlib) are
-#   included by backends only: their headers lie in /usr/include, within every layer's reach.
+# - The machine's libraries (SDL, FluidSynth, RtMidi, ALSA, FreeType, fontconfig, Xlib, libpulse,
+#   Ableton Link, asio) are included by backends only: their headers lie in /usr/include, within
+#   every layer's reach.
 # - A backend names its headers from src/ ("backends/sdl/Display.h"), a root from which the
 #   class library, the application and os's private headers could be named too: it includes
 #   only backends/ headers, and of os only the seam (src/os/backend/os/): what os asks of it and
@@ -13,7 +14,7 @@
 # - A test-only header (in a testing/ folder) is included only from another testing/ folder:
 #   nothing that the program compiles names one.
 # - No file reaches into another folder by a relative path.
-set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/)")
+set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/|ableton/|asio)")
 
 set(problems "")
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

@@ -6,15 +6,20 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config
   libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libfreetype-dev libfontconfig-dev libpng-dev
-  fonts-dejavu-core timgm6mb-soundfont)
+  fonts-dejavu-core timgm6mb-soundfont
+  ableton-link-dev libasio-dev)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # openbox: a real window manager for the window's tests; dpkg-dev: the Debian package's
   # computed dependencies (dpkg-shlibdeps) and its hardening flags (dpkg-buildflags);
   # desktop-file-utils and appstream: the validators of the installed desktop entry and
   # AppStream description; lintian: Debian's judge of the package; man-db: apropos, which finds
   # the installed manual page; librsvg2-bin: the scalable icon drawn as a desktop draws it.
+  # The Link tests run their peers in a network namespace of their own (iproute2's ip netns):
+  # LinkHut, Link's reference peer, which needs a JACK server (jackd1's, whose libjack0
+  # FluidSynth already brings: jackd2's library would replace it and take librtmidi-dev with it).
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
-    openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin)
+    openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
+    iproute2 ableton-link-utils jackd1)
 fi
 # The peer the heard benchmark compares the processor time with: a simple audio-stream
 # metronome from Debian.

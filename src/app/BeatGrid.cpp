@@ -37,9 +37,21 @@ double TBeatGrid::NextDue(double period) const {
   return origin_ + static_cast<double>(sounded_ - 1) * period_ + period;
 }
 
-ULONGLONG TBeatGrid::NextDueTick(double period) const {
-  return static_cast<ULONGLONG>(std::ceil(NextDue(period) - kRoundingSlack));
+ULONGLONG TBeatGrid::NextDueTick(double period) const { return DueTick(NextDue(period)); }
+
+std::optional<double> TBeatGrid::LastDue() const {
+  if (!started_ || sounded_ == 0) return std::nullopt;
+  return origin_ + static_cast<double>(sounded_ - 1) * period_;
 }
+
+void TBeatGrid::ContinueFrom(std::optional<double> lastDue) {
+  started_ = lastDue.has_value();
+  if (!lastDue) return;
+  origin_ = *lastDue;
+  sounded_ = 1;
+}
+
+ULONGLONG DueTick(double due) { return static_cast<ULONGLONG>(std::ceil(due - kRoundingSlack)); }
 
 void TBeatGrid::Restart(double origin) {
   origin_ = origin;

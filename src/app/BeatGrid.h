@@ -25,6 +25,12 @@ class TBeatGrid {
   // The tick on which that beat is due: the first whose start is not before its due moment.
   ULONGLONG NextDueTick(double period) const;
 
+  // The due moment of the last beat sounded on this grid.
+  std::optional<double> LastDue() const;
+  // Goes on from a beat sounded elsewhere (the shared session's) at `lastDue`, the next beat one
+  // period later; with nothing sounded, the next pass starts the grid afresh.
+  void ContinueFrom(std::optional<double> lastDue);
+
  private:
   void Restart(double origin);
 
@@ -33,6 +39,9 @@ class TBeatGrid {
   std::uint64_t sounded_ = 0;  // beats of this grid sounded, so the index of the next one
   double period_ = 0;
 };
+
+// The tick on which a beat due at `due` (ms) is due: the first whose start is not before it.
+ULONGLONG DueTick(double due);
 
 // A due moment in the microseconds in which the MIDI layer takes it.
 inline ULONGLONG DueTimeOf(double dueMs) { return static_cast<ULONGLONG>(dueMs * 1000.0 + 0.5); }

@@ -113,7 +113,7 @@ void TTickThread::Pass() {
   const bool resumed = resumes != FResumesSeen;
   FResumesSeen = resumes;
 
-  if (const std::optional<double> due = FGrid.TakeDueBeat(now64, period, resumed)) {
+  if (const std::optional<double> due = TakeDueBeat(now64, period, beats, resumed)) {
     FMain->FBeatLamp = true;
     FLastTick = now;
     // The note carries the moment the grid gave it, so that the device can sound it there.
@@ -123,6 +123,7 @@ void TTickThread::Pass() {
     } else {
       FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity, DueTimeOf(*due));
     }
+    FLastBeat = TLastBeat{DueTimeOf(*due), FBeat}.Word();
     // The count below would divide by 0, which C++ leaves undefined: the thread raises the
     // division by zero itself and ends with it, the beat of this pass sounded. The spin box
     // keeps a bar at 1 beat or more.
@@ -150,6 +151,43 @@ void TTickThread::Pass() {
   if (sleep >= 0) Sleep(static_cast<DWORD>(sleep));
 }
 
+std::optional<double> TTickThread::TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed) {
+  const std::optional<os::BeatTimeline> timeline = FLinked ? LookAtSession(beats) : std::nullopt;
+  if (timeline.has_value() != FOnSession) {
+    // The session joined or left: the beat goes on from the last one, wherever it was sounded.
+    if (timeline) {
+      FSessionGrid.Restart(FGrid.LastDue());
+    } else {
+      FGrid.ContinueFrom(FSessionGrid.LastDue());
+    }
+    FOnSession = timeline.has_value();
+  }
+  if (!timeline) return FGrid.TakeDueBeat(now, period, resumed);
+  const double latency = static_cast<double>(FMain->MOInterface->Latency()) / 1000.0;
+  const std::optional<TSessionBeat> beat =
+      FSessionGrid.TakeDueBeat(static_cast<double>(now), latency, *timeline, beats, resumed);
+  if (!beat) return std::nullopt;
+  // The bar is the session's.
+  FBeat = beat->indexInBar;
+  return beat->due;
+}
+
+std::optional<os::BeatTimeline> TTickThread::LookAtSession(Byte beats) {
+  // The quantum depends on the tempo, which a look finds: a tempo that moved across the
+  // fastest click asks for a second look.
+  std::optional<os::BeatTimeline> timeline = os::BeatSessionTimeline(SessionQuantum(FSessionTempo, beats));
+  if (timeline && SessionQuantum(timeline->tempo, beats) != timeline->quantum)
+    timeline = os::BeatSessionTimeline(SessionQuantum(timeline->tempo, beats));
+  if (timeline) FSessionTempo = timeline->tempo;
+  return timeline;
+}
+
+ULONGLONG TTickThread::NextDueTick() const {
+  if (FOnSession)
+    if (const std::optional<double> due = FSessionGrid.NextDue()) return DueTick(*due);
+  return FGrid.NextDueTick(Period());
+}
+
 std::int32_t TTickThread::SleepAfterPass(DWORD now) const {
   const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
   std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
@@ -158,7 +196,7 @@ std::int32_t TTickThread::SleepAfterPass(DWORD now) const {
     // decides how long the thread waits. The tick is read afresh too, as the lamp messages
     // may have kept the pass waiting: the pass before the beat wakes at its due moment (on
     // the first tick at or after it), not a tick later.
-    const ULONGLONG dueTick = FGrid.NextDueTick(Period());
+    const ULONGLONG dueTick = NextDueTick();
     const auto ticksToBeat = static_cast<std::int64_t>(dueTick - GetTickCount64());
     if (ticksToBeat <= 0) return -1;  // due already: the next pass follows at once
     sleep = static_cast<std::int32_t>(std::min<std::int64_t>(ticksToBeat, kLongestSleep + kWakeUpLead)) - kWakeUpLead;
@@ -193,6 +231,9 @@ void TFMain::FormCreate(TObject*) {
   FTickThread->FInterval = IntervalFor(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
   FTickThread->Resume();
+
+  FLink = new TLinkSession(*this);
+  FLink->ReadSettings(*FIni);
 }
 
 void TFMain::FormShow(TObject*) {
@@ -210,6 +251,7 @@ void TFMain::FormShow(TObject*) {
   ApplyZoomSetting(*FIni);
   SBTempo->SetHeight(20);
   SBBeats->SetHeight(20);
+  if (FLink) FLink->Start();
 }
 
 void TFMain::FormHide(TObject*) {
@@ -229,6 +271,7 @@ void TFMain::FormDestroy(TObject*) {
     FIni->WriteInteger("MIDI", "MajorTick", FTickThread->FMajorTick);
     FIni->WriteInteger("MIDI", "Velocity", FTickThread->FVelocity);
     WritePortSetting(*FIni, FPortSetting);
+    if (FLink) FLink->WriteSettings(*FIni);
   } catch (...) {
     ReleaseResources();
     throw;
@@ -250,6 +293,11 @@ void TFMain::ReleaseResources() {
   if (FTickThread) {
     FTickThread->Terminate();
     FreeAndNil(FTickThread);
+  }
+  if (FLink) {
+    FLink->Close();
+    delete FLink;
+    FLink = nullptr;
   }
   MOInterface->SetActive(false);
   for (const TSkinBitmap& bitmap : kSkinBitmaps) FreeAndNil(this->*bitmap.field);
@@ -275,6 +323,10 @@ void TFMain::DrawLamps() {
 }
 
 void TFMain::WMLampUpdate(TMessage&) { DrawLamps(); }
+
+void TFMain::WMBeatSession(TMessage&) {
+  if (FLink) FLink->SessionChanged();
+}
 
 void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
   // The press being followed goes on until its own button is let go; a press of that button
@@ -344,6 +396,7 @@ void TFMain::TogglePause() {
     FTickThread->Suspend();
   }
   FPaused = !FPaused;
+  if (FLink) FLink->PauseToggled(FPaused);
 }
 
 // ---- TFMain: tempo and beats
@@ -352,6 +405,7 @@ void TFMain::SBTempoChange(TObject*) {
   if (!FTickThread) return;
   FTickThread->FPeriod = PeriodFor(SBTempo->Value());
   FTickThread->FInterval = IntervalFor(SBTempo->Value());
+  if (FLink) FLink->TempoChosen(SBTempo->Value());
 }
 
 void TFMain::SBBeatsChange(TObject*) {
@@ -380,6 +434,10 @@ void TFMain::SBTempoKeyPress(TObject* Sender, AnsiChar& Key) {
     // A held key repeats; only its press is a tap.
     const auto* box = dynamic_cast<TWinControl*>(Sender);
     if (!box || !(HIWORD(box->KeyData()) & KF_REPEAT)) TapTempo();
+  } else if (Key == 'l' || Key == 'L') {
+    Key = 0;
+    const auto* box = dynamic_cast<TWinControl*>(Sender);
+    if (FLink && (!box || !(HIWORD(box->KeyData()) & KF_REPEAT))) FLink->Toggle();
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }
@@ -400,6 +458,9 @@ void TFMain::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_LAMPUPDATE:
       WMLampUpdate(Message);
+      break;
+    case WM_BEATSESSION:
+      WMBeatSession(Message);
       break;
     default:
       TForm::Dispatch(Message);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "BeatGrid.h"
+#include "LinkSession.h"
 #include "MidiOut.h"
+#include "SessionGrid.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
 #include "vcl/Forms.h"
@@ -18,10 +20,13 @@
 
 // Sent by the beat thread after every change of the lamp flags; the form redraws the lamps.
 inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
+// Posted from the shared session's own thread when its peers, tempo or transport change.
+inline constexpr UINT WM_BEATSESSION = WM_APP + 2;
 
 // Sounds the beat: one percussion note per beat on channel index 9, the major tick on the
 // first beat of each bar, and the two lamp flags of the main form in time with it. The beats
-// fall on a grid that keeps the exact tempo (TBeatGrid); each note-on carries its due moment to
+// fall on a grid that keeps the exact tempo (TBeatGrid), or, while the beat is shared on the
+// network, on the session's timeline (TSessionGrid); each note-on carries its due moment to
 // the device, which can sound it there although the thread woke a little late.
 class TTickThread : public TThread {
  public:
@@ -45,18 +50,30 @@ class TTickThread : public TThread {
   Relaxed<Byte> FMinorTick{0};
   Relaxed<Byte> FMajorTick{0};
   Relaxed<Byte> FVelocity{0};
+  // Written by the main thread: the beats follow the shared session while it is on.
+  Relaxed<bool> FLinked{false};
+  // Written by the beat thread after each beat, for the main thread: the beat's due moment and
+  // its place in the bar, one word (TLastBeat) so that the two are never read apart.
+  Relaxed<ULONGLONG> FLastBeat{0};
 
  protected:
   void Execute() override;
 
  private:
   void Pass();
+  // Whether a beat is due at the pass at `now` and its due moment, on the grid or the session.
+  std::optional<double> TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed);
+  std::optional<os::BeatTimeline> LookAtSession(Byte beats);
+  ULONGLONG NextDueTick() const;
   // The exact beat length that FInterval and FPeriod give now.
   double Period() const;
   // How long to sleep before the next pass, by the rules of the loop.
   std::int32_t SleepAfterPass(DWORD now) const;
 
   TBeatGrid FGrid;
+  TSessionGrid FSessionGrid;
+  bool FOnSession = false;  // the last pass followed the session
+  double FSessionTempo = 0;  // as the last look found it
   // Written by the main thread (Resume), read by the beat thread, which keeps its own count.
   Relaxed<DWORD> FResumes{0};
   DWORD FResumesSeen = 0;
@@ -107,6 +124,7 @@ class TFMain : public TForm {
   // The T key in either box: a tap of the tempo, set through the tempo box once a series
   // gives one.
   void TapTempo();
+  void WMBeatSession(TMessage& Message);
 
   // Press tracking.
   bool FMouseHeld = false;
@@ -131,6 +149,8 @@ class TFMain : public TForm {
   bool FPaused = false;
   TTapTempo FTapTempo;
   TTickThread* FTickThread = nullptr;
+  // The beat shared on the network, with its settings.
+  TLinkSession* FLink = nullptr;
   TIniFile* FIni = nullptr;
   // "MIDI"/"Port" as the settings file has it, if it has it.
   std::optional<std::string> FPortSetting;

@@ -82,6 +82,12 @@ void TMidiOut::NoteOn(Byte Channel, Byte Note, Byte Velocity, ULONGLONG DueTime)
   SendShortMsg(PackShortMessage(0x90 + (Channel & 0x0F), Note, Velocity), DueTime);
 }
 
+ULONGLONG TMidiOut::Latency() const {
+  ULONGLONG latency = 0;
+  if (FHandle) midiOutGetLatency(FHandle, &latency);
+  return latency;
+}
+
 void TMidiOut::NoteOff(Byte Channel, Byte Note, Byte Velocity) {
   SendShortMsg(PackShortMessage(0x80 + (Channel & 0x0F), Note, Velocity));
 }

@@ -38,6 +38,9 @@ class TMidiOut : public TComponent {
   void CheckResult();
   void NoteOff(Byte Channel, Byte Note, Byte Velocity);
   void NoteOn(Byte Channel, Byte Note, Byte Velocity, ULONGLONG DueTime = 0);
+  // How long after its due moment a note sent with one is heard, in microseconds (0 with no
+  // device open). Any thread may ask; it sets no result.
+  ULONGLONG Latency() const;
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override;

@@ -60,6 +60,8 @@ std::string Usage(const std::string& programName) {
          "  Up, Down, or the arrows      one step up or down\n"
          "  Tab, Shift+Tab               the other box\n"
          "  T, in time with the music    tap the tempo\n"
+         "  L                            Link on or off: play in time with the programs of a Link\n"
+         "                               session on the local network (its tempo, beats and bars)\n"
          "\n" +
          WhereTheSettingsLive(programName) +
          "  [POSITION]  Left, Top   the window's place on the screen (centred at first)\n"
@@ -73,6 +75,10 @@ std::string Usage(const std::string& programName) {
          "              MinorTick   the note of an ordinary beat, General MIDI drums (33)\n"
          "              MajorTick   the note of the first beat of a bar (37)\n"
          "              Velocity    how hard the notes are struck (127)\n"
+         "  [LINK]      Enabled     1 joins the Link session on the local network at\n"
+         "                          start-up (0)\n"
+         "              StartStopSync  1: PAUSE stops and starts the session's transport,\n"
+         "                          and a peer's stop and start pause and resume (0)\n"
          "  Numbers may be decimal or hexadecimal ($5A, 0x5A); missing or invalid ones\n"
          "  give the defaults in brackets.\n"
          "\n"

@@ -161,6 +161,15 @@ MMRESULT midiOutTimedShortMsg(HMIDIOUT handle, DWORD message, ULONGLONG dueTime)
   return result;
 }
 
+MMRESULT midiOutGetLatency(HMIDIOUT handle, ULONGLONG* microseconds) {
+  if (!microseconds) return MMSYSERR_INVALPARAM;
+  *microseconds = 0;
+  OpenDevice device;
+  if (!Find(handle, device)) return MMSYSERR_INVALHANDLE;
+  *microseconds = device.connection->LatencyMicroseconds();
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutGetErrorTextA(MMRESULT result, char* text, UINT size) {
   if (!text || size == 0) return MMSYSERR_INVALPARAM;
   const char* message = TextOf(result);

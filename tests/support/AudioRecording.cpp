@@ -33,6 +33,14 @@ Recording ReadRawRecording(const std::string& path, int sampleRate, int channels
   return recording;
 }
 
+Recording ChannelOf(const Recording& recording, int channel) {
+  Recording one{recording.sampleRate, 1, {}};
+  one.samples.reserve(recording.Frames());
+  for (std::size_t frame = 0; frame < recording.Frames(); ++frame)
+    one.samples.push_back(recording.samples[frame * static_cast<std::size_t>(recording.channels) + static_cast<std::size_t>(channel)]);
+  return one;
+}
+
 std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::size_t silenceFrames) {
   std::vector<Sound> sounds;
   std::size_t quiet = silenceFrames;  // the start of the recording counts as silence

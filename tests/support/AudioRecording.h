@@ -24,6 +24,8 @@ struct Recording {
 // Raw little-endian 16-bit samples, as SDL's disk audio driver writes them; empty samples
 // when the file cannot be read.
 Recording ReadRawRecording(const std::string& path, int sampleRate, int channels);
+// One channel of a recording, as a recording of its own.
+Recording ChannelOf(const Recording& recording, int channel);
 
 struct Sound {
   std::size_t onset;  // first frame above the threshold

@@ -70,12 +70,14 @@ void PendulixApp::Start(const std::map<std::string, std::string>& environment, s
   // SDL's use of D-Bus keeps a buffer to the end of the process.
   all["LSAN_OPTIONS"] = "suppressions=" E2E_SOURCE_DIR "/lsan.supp:print_suppressions=0";
   for (const auto& [name, value] : environment) all[name] = value;
-  process_.emplace(std::vector<std::string>{executable_}, all, folder_.Path("out"), folder_.Path("err"), user);
+  std::vector<std::string> argv = launcher_;
+  argv.push_back(executable_);
+  process_.emplace(argv, all, folder_.Path("out"), folder_.Path("err"), user);
 }
 
-std::optional<std::string> PendulixApp::WaitForWindow(std::chrono::milliseconds timeout) {
+std::optional<std::string> PendulixApp::WaitForWindow(std::chrono::milliseconds timeout, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  const auto found = desktop_.WaitForWindow("Pendulix", timeout);
+  const auto found = desktop_.WaitForWindow(title, timeout);
   if (!found) return std::nullopt;
   window_ = *found;
   Locate();
@@ -88,6 +90,8 @@ std::optional<std::string> PendulixApp::WaitForWindow(std::chrono::milliseconds 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
+
+std::string PendulixApp::Title() const { return desktop_.Title(window_); }
 
 void PendulixApp::Locate() {
   if (const auto geometry = desktop_.Geometry(window_)) {

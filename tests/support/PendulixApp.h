@@ -49,9 +49,15 @@ class PendulixApp {
   // when one is given. Without an SDL_AUDIODRIVER of the test's choosing it plays into SDL's
   // dummy audio device.
   void Start(const std::map<std::string, std::string>& environment = {}, std::optional<User> user = std::nullopt);
+  // What the program is started through from now on: `launcher` and its arguments, then the
+  // program (a network namespace's `ip netns exec NAME`, say).
+  void SetLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
   ChildProcess& Process() { return *process_; }
-  // Waits for the window "Pendulix" and for its skin on the screen; its X window id.
-  std::optional<std::string> WaitForWindow(std::chrono::milliseconds timeout);
+  // Waits for the window "Pendulix" (or of the title given) and for its skin on the screen;
+  // its X window id.
+  std::optional<std::string> WaitForWindow(std::chrono::milliseconds timeout, const std::string& title = "Pendulix");
+  // The window's title now, as the window system has it.
+  std::string Title() const;
   // The window's place on the screen, as last found by WaitForWindow or Locate.
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -77,6 +83,7 @@ class PendulixApp {
   TempFolder folder_;
   std::string executable_;
   std::optional<ChildProcess> process_;
+  std::vector<std::string> launcher_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;

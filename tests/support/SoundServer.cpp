@@ -19,7 +19,7 @@ constexpr auto kStartPatience = std::chrono::seconds(10);
 
 }  // namespace
 
-SoundServer::SoundServer() {
+SoundServer::SoundServer(Sides sides) {
   std::filesystem::create_directories(folder_.Path("runtime"));
   std::filesystem::create_directories(folder_.Path("state"));
   std::filesystem::create_directories(folder_.Path("home"));
@@ -35,7 +35,15 @@ SoundServer::SoundServer() {
   WriteFile(folder_.Path("server.pa"),
             "load-module module-null-sink sink_name=test rate=48000 format=s16le channels=2 "
             "channel_map=front-left,front-right\n"
-            "set-default-sink test\n"
+            "set-default-sink test\n" +
+            // Two programs told apart in one recording: each plays to a side of the sink. Only
+            // where asked for: with them the sink's clock strays from the system's by about 90 ppm.
+            std::string(sides == Sides::Apart
+                            ? "load-module module-remap-sink sink_name=left master=test channels=1 channel_map=mono "
+                              "master_channel_map=front-left remix=no\n"
+                              "load-module module-remap-sink sink_name=right master=test channels=1 channel_map=mono "
+                              "master_channel_map=front-right remix=no\n"
+                            : "") +
             "set-default-source test.monitor\n"
             "load-module module-native-protocol-unix socket=" + folder_.Path("native") + " auth-anonymous=1\n");
   Start();
@@ -49,6 +57,12 @@ std::map<std::string, std::string> SoundServer::Environment() const {
           // As a user who names the sound server does; the program plays its own stream of it,
           // as it does when nothing is named.
           {"SDL_AUDIODRIVER", "pulseaudio"}};
+}
+
+std::map<std::string, std::string> SoundServer::Environment(const std::string& side) const {
+  auto environment = Environment();
+  environment["PULSE_SINK"] = side;
+  return environment;
 }
 
 bool SoundServer::Restart() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A sound server of the test's own, as a desktop has one: a private PulseAudio with a single
-// null sink (48 kHz, 16-bit stereo), reached through its own socket, stopped with the object.
+// null sink (48 kHz, 16-bit stereo), and if asked a sink for each of its sides, reached through
+// its own socket, stopped with the object.
 // What programs play to it can be recorded from the sink's monitor.
 #pragma once
 
@@ -20,7 +21,9 @@ class SoundServer {
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
 
-  SoundServer();
+  // Sides::Apart adds a sink for each side of the sink (Environment(side)).
+  enum class Sides { Together, Apart };
+  explicit SoundServer(Sides sides = Sides::Together);
   ~SoundServer();
 
   SoundServer(const SoundServer&) = delete;
@@ -29,6 +32,9 @@ class SoundServer {
   bool Running() const { return server_ > 0; }
   // What a program needs to play to this server and to no other.
   std::map<std::string, std::string> Environment() const;
+  // The same, to play to one side of the sink only: "left" or "right" (channel 0 or 1 of what
+  // is recorded), so that two programs can be told apart in one recording (Sides::Apart).
+  std::map<std::string, std::string> Environment(const std::string& side) const;
 
   // Ends the server and starts it again at the same address, as when a desktop restarts its
   // audio service; recordings end with it.

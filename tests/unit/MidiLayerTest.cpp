@@ -92,6 +92,21 @@ TEST_F(MidiLayerTest, ATimedMessageReachesTheDeviceWithItsDueMoment) {
   EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
 }
 
+TEST_F(MidiLayerTest, ADeviceTellsHowLongAfterItsDueMomentATimedMessageIsHeard) {
+  HMIDIOUT handle;
+  ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ULONGLONG latency = 1;
+  ASSERT_EQ(midiOutGetLatency(handle, &latency), MMSYSERR_NOERROR);
+  EXPECT_EQ(latency, 0u) << "a port sends at once";
+  first->SetLatency(26'300);
+  ASSERT_EQ(midiOutGetLatency(handle, &latency), MMSYSERR_NOERROR);
+  EXPECT_EQ(latency, 26'300u);
+  EXPECT_EQ(midiOutGetLatency(handle, nullptr), MMSYSERR_INVALPARAM);
+  ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutGetLatency(handle, &latency), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(latency, 0u);
+}
+
 TEST_F(MidiLayerTest, ClosingADeviceTurnsOffTheNotesLeftSounding) {
   HMIDIOUT handle;
   ASSERT_EQ(midiOutOpen(&handle, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);

@@ -12,6 +12,7 @@ class RecordingMidiDevice::Connection final : public os::MidiConnection {
   MMRESULT SendAt(DWORD message, std::int64_t dueInMicroseconds) override {
     return device_->Send(message, dueInMicroseconds);
   }
+  std::uint64_t LatencyMicroseconds() const override { return device_->latency_; }
   MMRESULT Close() override { return device_->Close(); }
 
  private:

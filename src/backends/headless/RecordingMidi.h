@@ -3,6 +3,7 @@
 // can be told to fail.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   // Sends after the first `successes` fail with `result`.
   void FailSendsAfter(std::size_t successes, MMRESULT result);
   void FailClose(MMRESULT result);
+  // How long after its due moment a timed message counts as heard (the built-in synthesizer's
+  // latency); 0 at first, as for a port.
+  void SetLatency(std::uint64_t microseconds) { latency_ = microseconds; }
 
  private:
   class Connection;
@@ -62,6 +66,7 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   MMRESULT sendFailure_ = MMSYSERR_NOERROR;
   std::size_t sendsBeforeFailure_ = 0;
   std::size_t sends_ = 0;
+  std::atomic<std::uint64_t> latency_{0};
 };
 
 // The devices of the headless MIDI layer: MIDI_MAPPER and the ports 0..N-1. With no mapper

@@ -5,7 +5,8 @@
 // top-level window, its title and how often it was raised, holds the clipboard, and tells a
 // virtual screen of the test's choosing; (os/Clock.h) a virtual clock, VirtualClock.h, on which
 // a Sleep(n) lets n ms pass at once; (os/MidiBackend.h) recording MIDI devices as the mapper and
-// the ports, RecordingMidi.h. No window system feeds it input: tests inject it through
+// the ports, RecordingMidi.h; (os/BeatSessionBackend.h) a beat session whose peers the test
+// plays, BeatSession.h. No window system feeds it input: tests inject it through
 // os/ScreenInput.h. It carries no workaround: there is no system below it.
 #include "backends/headless/Screen.h"
 

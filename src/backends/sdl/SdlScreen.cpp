@@ -13,6 +13,8 @@
 //   is taken again and the held button followed through X (EventTranslator, WindowSystemPointer);
 // - SDL's stale places: its record of a window's place and of the pointer lags behind moves on
 //   their way, so both are asked of X (WindowSystemPlace, WindowSystemPointer);
+// - SDL's titles beyond ASCII in the C locale, which it leaves unwritten or mangled and whose
+//   conversion it leaks: written through X as UTF-8 instead (WindowSystemTitle);
 // - Xlib's exit on a broken connection: replaced, so that the program ends in order with its
 //   settings written (DisplayLoss);
 // - SDL's silent offscreen driver without a DISPLAY: refused unless SDL_VIDEODRIVER names it

@@ -7,6 +7,7 @@
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
 #include "backends/sdl/WindowSystemPlace.h"
+#include "backends/sdl/WindowSystemTitle.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
 #include "os/ScreenInput.h"
@@ -70,11 +71,13 @@ void ShownWindows::Present(HWND window, const RECT& bounds, bool visible, const 
 }
 
 void ShownWindows::Create(Shown& shown, const RECT& bounds) {
-  shown.sdl = SDL_CreateWindow(shown.title.c_str(), bounds.left, bounds.top, Width(bounds) * shown.zoom,
+  // Untitled at first: SDL is given a title only where X cannot be (WriteTitle).
+  shown.sdl = SDL_CreateWindow("", bounds.left, bounds.top, Width(bounds) * shown.zoom,
                                Height(bounds) * shown.zoom, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!shown.sdl) return;
   shown.bounds = bounds;
   SetApplicationIcon(shown.sdl);
+  WriteTitle(shown);
 }
 
 void ShownWindows::Place(Shown& shown, const RECT& bounds) {
@@ -147,7 +150,11 @@ void ShownWindows::Forget(HWND window) {
 void ShownWindows::SetTitle(HWND window, const std::string& title) {
   Shown& shown = windows_[window.value];
   shown.title = title;
-  if (shown.sdl) SDL_SetWindowTitle(shown.sdl, title.c_str());
+  if (shown.sdl) WriteTitle(shown);
+}
+
+void ShownWindows::WriteTitle(Shown& shown) {
+  if (!WriteWindowTitle(shown.sdl, shown.title)) SDL_SetWindowTitle(shown.sdl, shown.title.c_str());
 }
 
 void ShownWindows::Raise(HWND window) {

@@ -51,6 +51,7 @@ class ShownWindows {
   };
 
   void Create(Shown& shown, const RECT& bounds);
+  void WriteTitle(Shown& shown);
   void Place(Shown& shown, const RECT& bounds);
   // Copies the picture, or an area of it, to the window system.
   static void CopyToScreen(Shown& shown);

@@ -85,6 +85,7 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
 
   MMRESULT Send(DWORD packed) override;
   MMRESULT SendAt(DWORD packed, std::int64_t dueInMicroseconds) override;
+  std::uint64_t LatencyMicroseconds() const override { return latencyMicroseconds_.load(std::memory_order_relaxed); }
   MMRESULT Close() override;
 
  private:
@@ -96,6 +97,8 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   void Read(std::int64_t from, int frames, std::int16_t* interleaved) override;
   void Forget(std::int64_t frame) override;
   std::int64_t PlaceRefusedNoteOffs(std::int64_t earliest);
+  // The latency as senders read it, and as the tests and benchmarks do.
+  void PublishLatency();
 
   bool holdsMapper_ = true;  // made only by an open that found the mapper free
   std::unique_ptr<Synthesizer> synthesizer_;
@@ -105,6 +108,7 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   double largestLatency_ = 0;
   std::uint64_t late_ = 0;
   std::uint64_t dropped_ = 0;
+  std::atomic<std::uint64_t> latencyMicroseconds_{0};
   std::unique_ptr<AudioOutput> output_;
   // Written by senders to wake the output for a message; it lives as long as a send may.
   const int wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -191,7 +195,12 @@ void BuiltInSynth::Restart(double latency) {
   // FluidSynth renders ahead by up to one of its blocks.
   latency_ = latency + static_cast<double>(synthesizer_->BlockFrames()) / kSampleRate;
   largestLatency_ = latency_ + kLargestRaise;
+  PublishLatency();
+}
+
+void BuiltInSynth::PublishLatency() {
   messageLatency.store(latency_, std::memory_order_relaxed);
+  latencyMicroseconds_.store(static_cast<std::uint64_t>(std::llround(latency_ * 1e6)), std::memory_order_relaxed);
 }
 
 std::int64_t BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t earliest) {
@@ -224,7 +233,7 @@ std::int64_t BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t e
   if (anyRefusedNoteOff_.load(std::memory_order_acquire)) changed = std::min(changed, PlaceRefusedNoteOffs(earliest));
   lateMessages.store(late_, std::memory_order_relaxed);
   droppedMessages.store(dropped_, std::memory_order_relaxed);
-  messageLatency.store(latency_, std::memory_order_relaxed);
+  PublishLatency();
   return changed;
 }
 

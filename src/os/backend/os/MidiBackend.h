@@ -20,6 +20,9 @@ class MidiConnection {
   // A message due `dueInMicroseconds` from now (negative: that long ago). An output that
   // cannot place messages in time sends it at once.
   virtual MMRESULT SendAt(DWORD message, std::int64_t /*dueInMicroseconds*/) { return Send(message); }
+  // How long after its due moment a message sent with SendAt is heard, in microseconds; may
+  // be asked from any thread while messages are sent.
+  virtual std::uint64_t LatencyMicroseconds() const { return 0; }
   virtual MMRESULT Close() = 0;
 };
 

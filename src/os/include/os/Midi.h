@@ -53,5 +53,10 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
 // time, the built-in synthesizer, sounds it that long after its due moment as after any other
 // message's, so that a send made a little late is not heard late; a port sends it at once.
 MMRESULT midiOutTimedShortMsg(HMIDIOUT handle, DWORD message, ULONGLONG dueTime);
+// How long after its due moment a timed message reaches the ear, in microseconds: the built-in
+// synthesizer's latency to the speaker, which may grow a little on a machine that wakes the
+// program late; 0 for a port, which sends at once. A sender that must be heard at a moment
+// stamps its message that much earlier.
+MMRESULT midiOutGetLatency(HMIDIOUT handle, ULONGLONG* microseconds);
 // Copies the text of `result`, cut to fit and ended by a NUL, into `text`.
 MMRESULT midiOutGetErrorTextA(MMRESULT result, char* text, UINT size);

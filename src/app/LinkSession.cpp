@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LinkSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Main.h"
+#include "OptionalSettings.h"
+#include "SessionGrid.h"
+#include "os/BeatSession.h"
+#include "os/Identity.h"
+#include "os/Time.h"
+
+namespace {
+
+std::string PeersText(std::size_t peers) {
+  return std::to_string(peers) + (peers == 1 ? " peer" : " peers");
+}
+
+// The tempo box's number for a session's tempo: the clicks' tempo, whole, within the box's range.
+int BoxTempo(double sessionTempo, int lowest, int highest) {
+  return std::clamp(static_cast<int>(std::lround(ClickTempo(sessionTempo))), lowest, highest);
+}
+
+}  // namespace
+
+TLinkSession::TLinkSession(TFMain& Form) : FForm(Form), FTitle(Form.Caption()) {}
+
+void TLinkSession::ReadSettings(const TIniFile& Ini) {
+  FEnabledSetting = ReadOptionalFlag(Ini, "LINK", "Enabled");
+  FStartStopSyncSetting = ReadOptionalFlag(Ini, "LINK", "StartStopSync");
+  FStartStopSync = FStartStopSyncSetting.value_or(false);
+}
+
+void TLinkSession::WriteSettings(TIniFile& Ini) const {
+  WriteOptionalFlag(Ini, "LINK", "Enabled", FEnabledSetting ? std::optional<bool>(FEnabled) : std::nullopt);
+  WriteOptionalFlag(Ini, "LINK", "StartStopSync", FStartStopSyncSetting);
+}
+
+void TLinkSession::Start() {
+  if (FStarted) return;
+  FStarted = true;
+  if (FEnabledSetting.value_or(false)) TurnOn();
+}
+
+void TLinkSession::Toggle() {
+  if (FEnabled) {
+    TurnOff();
+  } else {
+    TurnOn();
+  }
+  FEnabledSetting = FEnabled;
+}
+
+void TLinkSession::TurnOn() {
+  os::OpenBeatSession();
+  os::EnableBeatSessionStartStopSync(FStartStopSync);
+  // Alone until a peer is found, the session goes on with this tempo and these beats: the last
+  // beat heard where it was heard, in its place in the bar (or, before the first, a bar that
+  // begins now). Peers found later bring their own tempo and phase.
+  const int tempo = FForm.SBTempo->Value();
+  const double quantum = FForm.SBBeats->Value();
+  const double latency = static_cast<double>(FForm.MOInterface->Latency());
+  const TLastBeat last = TLastBeat::Of(FForm.FTickThread->FLastBeat);
+  os::SetBeatSessionTempo(tempo);
+  if (last.due == 0) {
+    os::RequestBeatSessionBeat(0, static_cast<double>(GetTickCount64()) * 1000.0 + latency, quantum);
+  } else {
+    os::RequestBeatSessionBeat(last.indexInBar, static_cast<double>(last.due) + latency, quantum);
+  }
+  if (FStartStopSync) os::SetBeatSessionPlaying(!FForm.FPaused);
+  os::NotifyBeatSessionChanges(FForm.Handle(), WM_BEATSESSION);
+  os::EnableBeatSession(true);
+  FForm.FTickThread->FLinked = true;
+  FEnabled = true;
+  FPeers = os::BeatSessionPeers();
+  ShowPeers(FPeers);
+}
+
+void TLinkSession::TurnOff() {
+  FForm.FTickThread->FLinked = false;
+  os::EnableBeatSession(false);
+  FEnabled = false;
+  FForm.SetCaption(FTitle);
+}
+
+std::optional<os::BeatTimeline> TLinkSession::LookAtSession() const {
+  // Its tempo and transport are the same whatever quantum it is looked at with.
+  return os::LookAtBeatSession(FForm.SBBeats->Value());
+}
+
+void TLinkSession::TempoChosen(int Tempo) {
+  if (!FEnabled || FFollowing) return;
+  // A session faster than the clicks go keeps its multiple: the clicks' tempo is what was chosen.
+  const std::optional<os::BeatTimeline> session = LookAtSession();
+  os::SetBeatSessionTempo(session ? SessionTempoFor(Tempo, session->tempo) : Tempo);
+}
+
+void TLinkSession::PauseToggled(bool Paused) {
+  if (!FEnabled || !FStartStopSync || FFollowing) return;
+  os::SetBeatSessionPlaying(!Paused);
+}
+
+void TLinkSession::SessionChanged() {
+  if (!FEnabled) return;
+  const std::size_t peers = os::BeatSessionPeers();
+  if (peers != FPeers) {
+    FPeers = peers;
+    ShowPeers(peers);
+    std::fprintf(stderr, "%s: %s in the Link session\n", os::ApplicationName().c_str(), PeersText(peers).c_str());
+  }
+  std::optional<os::BeatTimeline> session = LookAtSession();
+  if (!session) return;
+  const int shown = BoxTempo(session->tempo, FForm.SBTempo->MinValue, FForm.SBTempo->MaxValue);
+  FFollowing = true;
+  if (shown != FForm.SBTempo->Value()) FForm.SBTempo->SetValue(shown);
+  // A peer started or stopped the session's transport: the beat goes on or pauses with it.
+  if (FStartStopSync && session->playing == FForm.FPaused) FForm.TogglePause();
+  FFollowing = false;
+}
+
+void TLinkSession::ShowPeers(std::size_t Peers) {
+  FForm.SetCaption(FTitle + " \u2014 Link, " + PeersText(Peers));
+}
+
+void TLinkSession::Close() { os::CloseBeatSession(); }

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The beat shared with other programs on the network, with the whole application on the
+// headless backend, whose session's peers the test plays: the session's timeline as the beat's
+// grid, the tempo both ways, the transport, the L key, the title and the settings file.
+#include <cmath>
+
+#include "AppFixture.h"
+#include "backends/headless/BeatSession.h"
+#include "os/Time.h"
+
+namespace {
+
+using headless::FakeBeatSession;
+
+constexpr std::uint64_t kLatencyUs = 26'000;  // the device's, as the built-in synthesizer's
+
+class LinkTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    device->SetLatency(kLatencyUs);
+  }
+
+  static FakeBeatSession& Session() { return FakeBeatSession::Instance(); }
+
+  // The session's beat at which each note-on after `from` (µs) is heard.
+  std::vector<double> HeardBeats(ULONGLONG from) const {
+    std::vector<double> beats;
+    for (const auto& m : NoteOns())
+      if (m.due > from) beats.push_back(Session().BeatAt(static_cast<double>(m.due + kLatencyUs)));
+    return beats;
+  }
+
+  // Each note-on after `from` is heard on a whole beat of the session (a whole number of
+  // `beatsPerClick`), the accent where the session's bar of `quantum` beats begins, each
+  // `interval` µs after the one before.
+  void ExpectOnTheSession(ULONGLONG from, double beatsPerClick, double quantum, double interval) const {
+    std::vector<headless::RecordedMessage> notes;
+    for (const auto& m : NoteOns())
+      if (m.due > from) notes.push_back(m);
+    ASSERT_GE(notes.size(), 3u);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+      const double beat = Session().BeatAt(static_cast<double>(notes[k].due + kLatencyUs));
+      EXPECT_NEAR(beat / beatsPerClick, std::round(beat / beatsPerClick), 1e-5) << k;
+      const bool barBegins = std::fmod(std::fmod(std::round(beat), quantum) + quantum, quantum) == 0;
+      EXPECT_EQ(notes[k].Data1(), barBegins ? 37 : 33) << "beat " << beat;
+      if (k > 0) {
+        EXPECT_NEAR(static_cast<double>(notes[k].due - notes[k - 1].due), interval, 1.0) << k;
+      }
+    }
+  }
+
+  void PressL() {
+    headless::PressKey('L', "l");
+    headless::RunUntilIdle();
+  }
+};
+
+TEST_F(LinkTest, OffUnlessTheSettingsOrTheLKeyTurnItOn) {
+  const int opens = Session().Opens();
+  Start();
+  RunBeatUntil(T + 1100);
+  EXPECT_EQ(Session().Opens(), opens) << "no session is made, and nothing goes on the network";
+  EXPECT_EQ(FMain->Caption(), "Pendulix");
+}
+
+TEST_F(LinkTest, TurnedOnItStartsTheSessionAloneWithItsOwnTempoAndBeatsWhichGoOnUnchanged) {
+  WriteSettings("[PENDULIX]\nTempo=90\n[LINK]\nEnabled=1\n");
+  Start();
+  EXPECT_TRUE(Session().Enabled());
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 90);
+  EXPECT_EQ(FMain->Caption(), "Pendulix \u2014 Link, 0 peers");
+  RunBeatUntil(T + 2100);
+  const auto notes = NoteOns();
+  ASSERT_EQ(notes.size(), 4u);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_NEAR(static_cast<double>(notes[k].due), T * 1000.0 + 666'666.667 * static_cast<double>(k), 1.0) << k;
+    EXPECT_NEAR(Session().BeatAt(static_cast<double>(notes[k].due + kLatencyUs)), static_cast<double>(k), 1e-5)
+        << "the click is heard at the session's moment for its beat";
+  }
+  EXPECT_EQ(notes[0].Data1(), 37);
+  EXPECT_EQ(notes[1].Data1(), 33);
+}
+
+TEST_F(LinkTest, APeersTempoMovesTheBeatAtOnceAndShowsInTheBoxRoundedAndInRange) {
+  WriteSettings("[LINK]\nEnabled=1\n");
+  Start();
+  RunBeatUntil(T + 1100);
+  Session().SetPeers(1);
+  Session().PeerSetsTempo(100.4);
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Value(), 100);
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 100.4) << "the box following the session tells it nothing";
+  RunBeatUntil(T + 6000);
+  ExpectOnTheSession((T + 1100) * 1000, 1, 4, 60e6 / 100.4);
+
+  // Faster than a click goes: every other beat of the session, a bar of 8 of its beats.
+  const ULONGLONG from = GetTickCount64() * 1000;
+  Session().PeerSetsTempo(300);
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->SBTempo->Value(), 150);
+  RunBeatUntil(T + 11000);
+  ExpectOnTheSession(from + 500'000, 2, 8, 400'000);
+  // A tempo chosen in the box is the clicks' tempo: the session keeps its multiple.
+  FMain->SBTempo->SetValue(151);
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 302);
+}
+
+TEST_F(LinkTest, ATempoChosenInTheBoxBecomesTheSessionsTempo) {
+  WriteSettings("[LINK]\nEnabled=1\n");
+  Start();
+  Session().SetPeers(1);
+  headless::Type("140");
+  headless::PressKey(VK_RETURN);
+  headless::RunUntilIdle();
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 140) << "typed";
+  headless::PressKey(VK_UP);
+  headless::RunUntilIdle();
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 141) << "the Up key";
+  headless::PressKey('T', "t");
+  headless::RunUntilIdle();
+  clock->Advance(400);
+  headless::PressKey('T', "t");
+  headless::RunUntilIdle();
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 150) << "tapped";
+  RunBeatUntil(T + 5000);
+  ExpectOnTheSession((T + 1500) * 1000, 1, 4, 400'000);
+}
+
+TEST_F(LinkTest, TheLKeyTurnsItOffAndOnAndTheBeatGoesOnWithoutAJump) {
+  WriteSettings("[LINK]\nEnabled=1\n");
+  Start();
+  RunBeatUntil(T + 1100);
+  PressL();
+  EXPECT_FALSE(Session().Enabled());
+  EXPECT_EQ(FMain->Caption(), "Pendulix");
+  RunBeatUntil(T + 2600);
+  PressL();
+  EXPECT_TRUE(Session().Enabled());
+  EXPECT_EQ(FMain->Caption(), "Pendulix \u2014 Link, 0 peers");
+  RunBeatUntil(T + 4100);
+  const auto notes = NoteOns();
+  ASSERT_EQ(notes.size(), 9u);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_EQ(notes[k].due, T * 1000 + 500'000 * k) << k;
+    EXPECT_EQ(notes[k].Data1(), k % 4 == 0 ? 37 : 33) << k;
+  }
+  Quit();
+  EXPECT_NE(std::find(SettingsLines().begin(), SettingsLines().end(), "LINK/Enabled=1"), SettingsLines().end());
+}
+
+TEST_F(LinkTest, EnabledAndStartStopSyncAreWrittenBackOnlyOnceSet) {
+  struct Case {
+    std::string file;
+    bool pressL;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"", false, {}},
+      {"[LINK]\nEnabled=0\n", false, {"LINK/Enabled=0"}},
+      {"[LINK]\nStartStopSync=1\n", false, {"LINK/StartStopSync=1"}},
+      {"", true, {"LINK/Enabled=1"}},
+      {"[LINK]\nEnabled=1\nStartStopSync=0\n", true, {"LINK/Enabled=0", "LINK/StartStopSync=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.pressL ? " and L" : ""));
+    WriteSettings(c.file);
+    clock->Set(T);
+    Start();
+    if (c.pressL) PressL();
+    Quit();
+    std::vector<std::string> written;
+    for (const std::string& line : SettingsLines())
+      if (line.rfind("LINK/", 0) == 0) written.push_back(line);
+    EXPECT_EQ(written, c.written);
+    std::filesystem::remove(SettingsPath());
+  }
+}
+
+TEST_F(LinkTest, WithStartStopSyncPauseAndTheSessionsTransportFollowEachOther) {
+  WriteSettings("[LINK]\nEnabled=1\nStartStopSync=1\n");
+  Start();
+  EXPECT_TRUE(Session().StartStopSync());
+  EXPECT_TRUE(Session().Playing()) << "the beat runs, so the transport does";
+  Session().SetPeers(1);
+  Press(40, 80);
+  Release(40, 80);
+  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_FALSE(Session().Playing()) << "PAUSE stops the session's transport";
+
+  clock->Advance(2345);
+  Session().PeerSetsPlaying(true);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(FMain->FPaused) << "a peer's start resumes the beat";
+  const ULONGLONG resumed = GetTickCount64() * 1000;
+  RunBeatUntil(T + 6000);
+  ExpectOnTheSession(resumed, 1, 4, 500'000);
+
+  Session().PeerSetsPlaying(false);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->FPaused) << "and its stop pauses it";
+  EXPECT_FALSE(Session().Playing());
+}
+
+TEST_F(LinkTest, TheTitleCountsThePeersAndALineSaysWhenTheyComeAndGo) {
+  WriteSettings("[LINK]\nEnabled=1\n");
+  Start();
+  testing::internal::CaptureStderr();
+  Session().SetPeers(2);
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->Caption(), "Pendulix \u2014 Link, 2 peers");
+  Session().SetPeers(1);
+  headless::RunUntilIdle();
+  EXPECT_EQ(FMain->Caption(), "Pendulix \u2014 Link, 1 peer");
+  Session().PeerSetsTempo(121);  // no peer came or went
+  headless::RunUntilIdle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Pendulix: 2 peers in the Link session\nPendulix: 1 peer in the Link session\n");
+  char title[64] = {};
+  GetWindowText(FMain->Handle(), title, sizeof title);
+  EXPECT_STREQ(title, "Pendulix \u2014 Link, 1 peer") << "the window's title, as the taskbar shows it";
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real Pendulix executable with Link on, always inside a network of the test's own (a
+// network namespace, support/NetworkNamespace.h), never on the machine's: beside LinkHut, Link's
+// reference peer, beside a second Pendulix heard through a sound server of the test's own, and
+// with the network gone, taken down and up, or a peer killed. A test that cannot make its network
+// fails; it never runs a peer elsewhere.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "AudioRecording.h"
+#include "support/LinkHutPeer.h"
+#include "support/NetworkNamespace.h"
+#include "support/PendulixApp.h"
+#include "support/SoundServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::LinkHutPeer;
+using e2e::NetworkNamespace;
+using e2e::PendulixApp;
+using e2e::XvfbDesktop;
+using Lamp = e2e::PendulixApp::Lamp;
+using HutState = LinkHutPeer::State;
+
+constexpr auto kPatience = 20s;
+constexpr const char* kLinkOn = "[LINK]\nEnabled=1\n";
+
+std::string Joined(std::size_t peers) {
+  return std::string("Pendulix \u2014 Link, ") + std::to_string(peers) + (peers == 1 ? " peer" : " peers");
+}
+
+class PendulixLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    ASSERT_EQ(network.Failure(), "");
+  }
+
+  // Starts `app` with `settings` inside `in` (the test's network unless another is given).
+  void StartLinked(PendulixApp& app, const std::string& settings, const std::map<std::string, std::string>& environment = {},
+                   const NetworkNamespace* in = nullptr) {
+    app.WriteSettings(settings);
+    app.SetLauncher((in ? *in : network).Inside({}));
+    app.Start(environment);
+  }
+
+  static void End(PendulixApp& app) {
+    const auto started = std::chrono::steady_clock::now();
+    app.Process().Signal(SIGTERM);
+    const auto status = app.Process().WaitForExit(kPatience);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "Link held up the end";
+  }
+
+  // The green lamp lights again and again, about as often as the tempo says.
+  static void ExpectTheBeatGoesOn(const PendulixApp& app, int beats) {
+    for (int beat = 0; beat < beats; ++beat) {
+      ASSERT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat stopped";
+      std::this_thread::sleep_for(250ms);  // past this flash
+    }
+  }
+
+  XvfbDesktop desktop;
+  NetworkNamespace network;
+};
+
+TEST_F(PendulixLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATempoTypedInIt) {
+  LinkHutPeer hut(network);
+  ASSERT_EQ(hut.Failure(), "");
+  hut.Type('a');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kPatience));
+  // Of two sessions that meet, Link keeps the one that began more than half a second before
+  // the other (and picks one by chance if they began closer together).
+  std::this_thread::sleep_for(1500ms);
+
+  PendulixApp app(desktop, E2E_PENDULIX);
+  StartLinked(app, std::string("[PENDULIX]\nTempo=100\n") + kLinkOn);
+  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(1))) << "not joined; the program said: " << app.Process().Errors();
+  const auto joined = hut.WaitUntil([](const HutState& s) { return s.peers == 1; }, kPatience);
+  ASSERT_TRUE(joined) << "LinkHut sees no peer";
+  EXPECT_DOUBLE_EQ(joined->tempo, 120) << "joining took the session's tempo, and left it alone";
+
+  // The tempo box has the focus, its text selected.
+  app.Type("140");
+  app.Key("Return");
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 140) < 0.01; }, 2s))
+      << "LinkHut shows " << (hut.Shown() ? hut.Shown()->tempo : 0);
+
+  hut.Type('w');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 139) < 0.01; }, 2s));
+  std::this_thread::sleep_for(1s);
+  End(app);
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "139") << "the box followed within a second";
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "LINK", "Enabled"), "1");
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kPatience)) << "LinkHut still sees it";
+}
+
+TEST_F(PendulixLinkTest, WithNoInterfaceButTheLoopbackTheBeatGoesOnAlone) {
+  NetworkNamespace alone(NetworkNamespace::Interfaces::LoopbackOnly);
+  ASSERT_EQ(alone.Failure(), "");
+  EXPECT_EQ(alone.Addresses().find("10.251"), std::string::npos) << alone.Addresses();
+  PendulixApp app(desktop, E2E_PENDULIX);
+  StartLinked(app, kLinkOn, {}, &alone);
+  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(0))) << app.Process().Errors();
+  ExpectTheBeatGoesOn(app, 6);
+  End(app);
+}
+
+// Two machines, each with an end of the pair: taken down, the network is gone between them.
+TEST_F(PendulixLinkTest, ThePairTakenDownAndUpAgainLeavesTheBeatAndThePeersFindEachOtherAgain) {
+  NetworkNamespace otherMachine(network, NetworkNamespace::SecondMachine{});
+  ASSERT_EQ(otherMachine.Failure(), "");
+  PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
+  StartLinked(first, kLinkOn);
+  StartLinked(second, kLinkOn, {}, &otherMachine);
+  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(1))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(1))) << second.Process().Errors();
+
+  ASSERT_TRUE(network.SetPairUp(false));
+  // Link lets a silent peer go after a few seconds.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (first.Title() != Joined(0) && std::chrono::steady_clock::now() < end) ExpectTheBeatGoesOn(first, 1);
+  EXPECT_EQ(first.Title(), Joined(0));
+  ExpectTheBeatGoesOn(second, 3);
+
+  ASSERT_TRUE(network.SetPairUp(true));
+  const auto again = std::chrono::steady_clock::now() + 40s;
+  while ((first.Title() != Joined(1) || second.Title() != Joined(1)) && std::chrono::steady_clock::now() < again)
+    std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(first.Title(), Joined(1));
+  EXPECT_EQ(second.Title(), Joined(1));
+  ExpectTheBeatGoesOn(first, 3);
+  End(first);
+  End(second);
+}
+
+TEST_F(PendulixLinkTest, APeerKilledMidBeatLeavesTheBeatGoingOn) {
+  LinkHutPeer hut(network);
+  ASSERT_EQ(hut.Failure(), "");
+  hut.Type('a');
+  PendulixApp app(desktop, E2E_PENDULIX);
+  StartLinked(app, kLinkOn);
+  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(1))) << app.Process().Errors();
+  hut.Kill();
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (app.Title() != Joined(0) && std::chrono::steady_clock::now() < end) ExpectTheBeatGoesOn(app, 1);
+  EXPECT_EQ(app.Title(), Joined(0)) << "the peer is never let go";
+  ExpectTheBeatGoesOn(app, 3);
+  End(app);
+  EXPECT_NE(app.Process().Errors().find("0 peers in the Link session"), std::string::npos) << app.Process().Errors();
+}
+
+// Two copies started at moments apart with tempi apart, heard through one sound server, each
+// on a side of its own: within 3 s of the second's start their clicks are heard together, the
+// accents on the same beats.
+class PendulixLinkSoundTest : public PendulixLinkTest {
+ protected:
+  static constexpr int kRate = e2e::SoundServer::kSampleRate;
+
+  // Each click's onset, in seconds, on one side of the recording, and whether it is an accent:
+  // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
+  // (The first click heard need not be the first beat: a beat sent before the sound stream runs
+  // is not played late.)
+  struct Click {
+    double seconds;
+    bool accent;
+  };
+  static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
+    const auto onsets = pendulix_tools::FindOnsets(side, 0.2, kRate / 20, kRate / 10);
+    std::vector<Click> clicks;
+    std::size_t likeFirst = 0;
+    for (const double onset : onsets) {
+      const bool like = clicks.empty() || pendulix_tools::Likeness(side, static_cast<std::size_t>(onsets.front()),
+                                                                   static_cast<std::size_t>(onset), kRate / 50) > 0.95;
+      likeFirst += like ? 1 : 0;
+      clicks.push_back({onset / kRate, like});
+    }
+    if (2 * likeFirst > clicks.size())
+      for (Click& click : clicks) click.accent = !click.accent;
+    return clicks;
+  }
+};
+
+TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSeconds) {
+  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
+  ASSERT_TRUE(server.Running()) << "the sound server did not start";
+  PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
+  const std::string path = first.FilePath("heard.raw");
+  auto recorder = server.Record(path);
+  std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
+
+  std::mt19937 random(std::random_device{}());
+  StartLinked(first, std::string("[PENDULIX]\nTempo=100\nBeats=4\n") + kLinkOn, server.Environment("left"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(300, 1500)(random)));
+  StartLinked(second, std::string("[PENDULIX]\nTempo=137\nBeats=4\n") + kLinkOn, server.Environment("right"));
+  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(1))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(1))) << second.Process().Errors();
+  std::this_thread::sleep_for(10s);
+  End(first);
+  End(second);
+  recorder.reset();
+
+  const auto heard = pendulix_tools::ReadRawRecording(path, kRate, e2e::SoundServer::kChannels);
+  const auto left = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
+  const auto right = ClicksOf(pendulix_tools::ChannelOf(heard, 1));
+  ASSERT_GE(left.size(), 10u);
+  ASSERT_GE(right.size(), 10u);
+  // The second's first click tells where its start lies in the recording.
+  const double settled = right.front().seconds + 3.0;
+  const auto pattern = [](const std::vector<Click>& clicks) {
+    std::string text;
+    for (const Click& click : clicks) text += click.accent ? 'A' : '-';
+    return text;
+  };
+  SCOPED_TRACE("first's accents " + pattern(left) + ", second's " + pattern(right));
+  std::size_t compared = 0, accents = 0;
+  double worst = 0;
+  for (const Click& click : right) {
+    // The last clicks may be cut short as the copies end, one before the other.
+    if (click.seconds < settled || click.seconds > std::min(left.back().seconds, right.back().seconds) - 0.5) continue;
+    const Click* nearest = &left.front();
+    for (const Click& other : left)
+      if (std::abs(other.seconds - click.seconds) < std::abs(nearest->seconds - click.seconds)) nearest = &other;
+    const double apart = std::abs(nearest->seconds - click.seconds) * 1000;
+    worst = std::max(worst, apart);
+    EXPECT_LE(apart, 1.0) << "a click of the second at " << click.seconds << " s";
+    EXPECT_EQ(click.accent, nearest->accent) << "at " << click.seconds << " s";
+    ++compared;
+    accents += click.accent ? 1 : 0;
+  }
+  RecordProperty("worst_apart_ms", std::to_string(worst));
+  EXPECT_GE(compared, 8u);
+  EXPECT_GE(accents, 2u) << "every fourth click is an accent";
+}
+
+}  // namespace
