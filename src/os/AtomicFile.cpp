@@ -173,8 +173,9 @@ bool ReplaceFileAtomically(const std::string& requestedPath, std::string_view by
     inPlace = !givenAway || fileStatus.st_nlink > 1 || HasExtendedAttributes(path);
     written = ::fchmod(fd, inPlace ? fileStatus.st_mode & 0600 : fileStatus.st_mode & 07777) == 0;
   } else if (::geteuid() == 0) {
-    // A first write by root (a run with sudo) leaves the new file to whoever owns its folder.
-    (void)::fchown(fd, folderStatus.st_uid, folderStatus.st_gid);
+    // A first write by root (a run with sudo) leaves the new file to whoever owns its folder;
+    // where it cannot, the file stays root's, which is no reason not to write it.
+    if (::fchown(fd, folderStatus.st_uid, folderStatus.st_gid) != 0) written = true;
   }
   const std::string content = inPlace ? JournalRecord(bytes) : std::string(bytes);
   written = written && WriteAll(fd, content) && ::fsync(fd) == 0;
