@@ -60,8 +60,9 @@ std::string Usage(const std::string& programName) {
          "  Up, Down, or the arrows      one step up or down\n"
          "  Tab, Shift+Tab               the other box\n"
          "  T, in time with the music    tap the tempo\n"
-         "  L                            Link on or off: play in time with the programs of a Link\n"
-         "                               session on the local network (its tempo, beats and bars)\n"
+         "  L                            Link on or off: play in time with the programs\n"
+         "                               of a Link session on the local network\n"
+         "                               (its tempo, beats and bars)\n"
          "\n" +
          WhereTheSettingsLive(programName) +
          "  [POSITION]  Left, Top   the window's place on the screen (centred at first)\n"
