@@ -66,11 +66,13 @@ class PhraseRendererTest : public ::testing::Test {
     }
   }
 
-  // What the stream holds from `frame` on once read again: as an output rewrites it.
-  void ReadAgainFrom(std::int64_t frame) {
-    const std::size_t end = recording.samples.size() / 2;
-    if (frame >= static_cast<std::int64_t>(end)) return;
-    renderer->Read(frame, static_cast<int>(end - frame), recording.samples.data() + 2 * frame);
+  // What the stream holds once the frames from `frame` up to where the change ends are read
+  // again, as an output rewrites what it has written: the rest is left as it was read.
+  void ReadAgainFrom(std::int64_t frame) { ReadAgain(frame, renderer->ChangeEnd()); }
+  void ReadAgain(std::int64_t from, std::int64_t until) {
+    until = std::min(static_cast<std::int64_t>(recording.samples.size() / 2), until);
+    if (from >= until) return;
+    renderer->Read(from, static_cast<int>(until - from), recording.samples.data() + 2 * from);
   }
 
   void PlaceAll(const std::vector<Placed>& placed) {
@@ -168,6 +170,7 @@ TEST_F(PhraseRendererTest, AMessageIntoAudioAlreadyRenderedGivesTheSameStreamAsO
       const std::int64_t changed = renderer->Place(p.frame, p.message);
       ASSERT_NE(changed, PhraseRenderer::kUnchanged);
       EXPECT_LE(changed, p.frame);
+      EXPECT_GT(renderer->ChangeEnd(), p.frame);
       ReadAgainFrom(changed);
     }
     EXPECT_TRUE(recording.samples == reference);
@@ -188,6 +191,9 @@ TEST_F(PhraseRendererTest, ABeatAfterSecondsOfSilenceLandsAtItsFrame) {
   }
   const std::int64_t changed = renderer->Place(beat, NoteOn(kMinorTick));
   ASSERT_NE(changed, PhraseRenderer::kUnchanged);
+  // Once the click has died away, the silence written after it stands: an output rewrites the
+  // click alone.
+  EXPECT_LT(renderer->ChangeEnd(), beat + kRate / 2);
   ReadAgainFrom(changed);
   EXPECT_TRUE(std::equal(recording.samples.begin() + 2 * (beat - 1000), recording.samples.end(),
                          reference.begin() + 2 * (beat - 1000)));
@@ -202,7 +208,7 @@ TEST_F(PhraseRendererTest, ANoteOffOfANoteThatDoesNotSoundChangesNothing) {
   EXPECT_EQ(renderer->Place(20000, NoteOff(kMinorTick)), PhraseRenderer::kUnchanged);
   EXPECT_EQ(renderer->Place(30000, NoteOff(kMajorTick)), PhraseRenderer::kUnchanged);
   EXPECT_EQ(renderer->Replays(), 0u);
-  ReadAgainFrom(0);
+  ReadAgain(0, renderer->RenderedEnd());
   EXPECT_TRUE(recording.samples == before);
 }
 

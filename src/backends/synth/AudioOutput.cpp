@@ -32,6 +32,8 @@ struct AudioOutput::Keeper {
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<bool> stopping{false};
+  // Counts what an output that notices its own loss waits for: that loss, or the end.
+  std::atomic<unsigned> events{0};
   bool firstLookDone = false;
   bool finished = false;
   std::unique_ptr<AudioDevice> device;
@@ -43,10 +45,17 @@ struct AudioOutput::Keeper {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (!driver || !*driver || std::string_view(driver) == "pulseaudio") {
       bool serverThere = false;
-      if (auto device = PulseAudioOutput::Open(*source, wakeFd, stopping, problem, serverThere)) return device;
+      auto lossNotice = [this] { Notice(); };
+      if (auto device = PulseAudioOutput::Open(*source, wakeFd, lossNotice, stopping, problem, serverThere))
+        return device;
       if (serverThere || stopping) return nullptr;
     }
     return SdlAudioOutput::Open(*source, observer, problem);
+  }
+
+  void Notice() {
+    events.fetch_add(1, std::memory_order_release);
+    events.notify_all();
   }
 
   void Run() {
@@ -90,6 +99,15 @@ struct AudioOutput::Keeper {
         firstLookDone = true;
         changed.notify_all();
       }
+      if (device && device->NoticesLoss()) {
+        // Nothing to look at until the output is lost or the program ends: no wake-ups.
+        AudioDevice* watched = device.get();
+        const unsigned seen = events.load(std::memory_order_acquire);
+        lock.unlock();
+        if (!watched->Lost() && !stopping) events.wait(seen, std::memory_order_acquire);
+        lock.lock();
+        continue;
+      }
       changed.wait_for(lock, kLookPeriod, [this] { return stopping.load(); });
     }
     finished = true;
@@ -123,6 +141,7 @@ AudioOutput::~AudioOutput() {
     std::unique_lock lock(keeper_->mutex);
     keeper_->stopping = true;
     keeper_->changed.notify_all();
+    keeper_->Notice();
     keeper_->changed.wait_for(lock, kLongestEndWait, [this] { return keeper_->finished; });
     device = std::move(keeper_->device);
     finished = keeper_->finished;

@@ -34,7 +34,13 @@ class AudioDevice {
   virtual void Start() = 0;
   // The output no longer plays: the server or the device went away.
   virtual bool Lost() const = 0;
+  // Whether the output calls its loss notice as it is lost, so that nobody need look at Lost
+  // from time to time.
+  virtual bool NoticesLoss() const { return false; }
 };
+
+// Called on the output's own thread when it is lost; it must neither block nor wait.
+using LossNotice = std::function<void()>;
 
 class AudioOutput {
  public:

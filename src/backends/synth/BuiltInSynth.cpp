@@ -93,10 +93,12 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
 
   // The stream the output plays, on the audio thread.
   void Restart(double latency) override;
-  std::int64_t PlaceMessages(const FrameClock& clock, std::int64_t earliest) override;
+  Change PlaceMessages(const FrameClock& clock, std::int64_t earliest) override;
+  // Takes in the change that placing a message made, if any.
+  void Widen(Change& change, std::int64_t changedFrom) const;
   void Read(std::int64_t from, int frames, std::int16_t* interleaved) override;
   void Forget(std::int64_t frame) override;
-  std::int64_t PlaceRefusedNoteOffs(std::int64_t earliest);
+  void PlaceRefusedNoteOffs(std::int64_t earliest, Change& change);
   // The latency as senders read it, and as the tests and benchmarks do.
   void PublishLatency();
 
@@ -203,8 +205,8 @@ void BuiltInSynth::PublishLatency() {
   latencyMicroseconds_.store(static_cast<std::uint64_t>(std::llround(latency_ * 1e6)), std::memory_order_relaxed);
 }
 
-std::int64_t BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t earliest) {
-  std::int64_t changed = kUnchanged;
+StreamSource::Change BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t earliest) {
+  Change changed;
   while (const TimedMessage* item = queue_.Front()) {
     auto frame = std::llround(clock.FrameAt(item->due + latency_));
     if (frame < earliest) {
@@ -227,26 +229,30 @@ std::int64_t BuiltInSynth::PlaceMessages(const FrameClock& clock, std::int64_t e
           latency_ = std::min(latency_ + lateness + kLatencyStep, largestLatency_);
       }
     }
-    changed = std::min(changed, renderer_->Place(frame, item->message));
+    Widen(changed, renderer_->Place(frame, item->message));
     queue_.Pop();
   }
-  if (anyRefusedNoteOff_.load(std::memory_order_acquire)) changed = std::min(changed, PlaceRefusedNoteOffs(earliest));
+  if (anyRefusedNoteOff_.load(std::memory_order_acquire)) PlaceRefusedNoteOffs(earliest, changed);
   lateMessages.store(late_, std::memory_order_relaxed);
   droppedMessages.store(dropped_, std::memory_order_relaxed);
   PublishLatency();
   return changed;
 }
 
-std::int64_t BuiltInSynth::PlaceRefusedNoteOffs(std::int64_t earliest) {
+void BuiltInSynth::PlaceRefusedNoteOffs(std::int64_t earliest, Change& change) {
   anyRefusedNoteOff_.store(false, std::memory_order_relaxed);
-  std::int64_t changed = kUnchanged;
   for (std::size_t i = 0; i < refusedNoteOffs_.size(); ++i) {
     if (!refusedNoteOffs_[i].exchange(false, std::memory_order_relaxed)) continue;
     const auto channel = static_cast<BYTE>(i / 128), note = static_cast<BYTE>(i % 128);
     if (const auto noteOff = backends::DecodeShortMessage(0x80u | channel | note << 8))
-      changed = std::min(changed, renderer_->Place(earliest, *noteOff));
+      Widen(change, renderer_->Place(earliest, *noteOff));
   }
-  return changed;
+}
+
+void BuiltInSynth::Widen(Change& change, std::int64_t changedFrom) const {
+  if (changedFrom == kUnchanged) return;
+  change.from = std::min(change.from, changedFrom);
+  change.until = std::max(change.until, renderer_->ChangeEnd());
 }
 
 void BuiltInSynth::Read(std::int64_t from, int frames, std::int16_t* interleaved) {

@@ -44,11 +44,18 @@ std::int64_t PhraseRenderer::Place(std::int64_t frame, const backends::ShortMess
   }
   if (IsNoteOff(message) && NoteOffChangesNothing(message, *start, frame)) return kUnchanged;
   const Silence from = *start;
+  // While voices sound, the message may take effect up to half a block before its frame.
+  const std::int64_t changed = std::max(from.frame, frame - blockFrames_);
+  // The audio as it was, to find where the new audio comes back to it: after a click has died
+  // away, the silence already rendered is silence still.
+  const std::int64_t compared = std::clamp(changed, audioStart_, renderedEnd_);
+  const std::int64_t renderedBefore = renderedEnd_;
+  before_.assign(audio_.begin() + static_cast<std::ptrdiff_t>((compared - audioStart_) * kChannels), audio_.end());
   messages_.insert(messages_.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(frame)), {frame, message});
   Replay(from, renderedEnd_);
   ++replays_;
-  // While voices sound, the message may take effect up to half a block before its frame.
-  return std::max(from.frame, frame - blockFrames_);
+  changeEnd_ = std::max(changed, EndOfDifference(compared, renderedBefore));
+  return changed;
 }
 
 void PhraseRenderer::Read(std::int64_t from, int frames, std::int16_t* interleaved) {
@@ -181,6 +188,15 @@ void PhraseRenderer::Replay(const Silence& from, std::int64_t until) {
   audio_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, from.frame - audioStart_)) * kChannels);
   while (silences_.back().frame > from.frame) silences_.pop_back();
   RenderTo(until);
+}
+
+std::int64_t PhraseRenderer::EndOfDifference(std::int64_t from, std::int64_t until) const {
+  for (std::int64_t frame = until; frame > from; --frame) {
+    const auto now = audio_.begin() + static_cast<std::ptrdiff_t>((frame - 1 - audioStart_) * kChannels);
+    const auto was = before_.begin() + static_cast<std::ptrdiff_t>((frame - 1 - from) * kChannels);
+    if (!std::equal(was, was + kChannels, now)) return frame;
+  }
+  return from;
 }
 
 }  // namespace synth

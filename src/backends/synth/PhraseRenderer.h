@@ -39,6 +39,9 @@ class PhraseRenderer {
   // Places `message` at `frame`, which lies at or after the oldest frame not forgotten.
   // Returns the first frame whose audio may differ from what Read gave for it, or kUnchanged.
   std::int64_t Place(std::int64_t frame, const backends::ShortMessage& message);
+  // After a Place that changed audio already rendered: one past the last frame it changed.
+  // From there on what Read gave still holds, so an output need write only up to here.
+  std::int64_t ChangeEnd() const { return changeEnd_; }
 
   // The audio of frames [from, from + frames), 16-bit interleaved stereo, rendered as needed.
   void Read(std::int64_t from, int frames, std::int16_t* interleaved);
@@ -80,6 +83,9 @@ class PhraseRenderer {
   std::optional<Silence> ReplayStart(std::int64_t frame) const;
   bool NoteOffChangesNothing(const backends::ShortMessage& message, const Silence& from, std::int64_t frame) const;
   void Replay(const Silence& from, std::int64_t until);
+  // One past the last frame of [from, until) whose audio is not `before` (the audio of those
+  // frames as it was), or `from` if none.
+  std::int64_t EndOfDifference(std::int64_t from, std::int64_t until) const;
 
   Synthesizer& synthesizer_;
   const int blockFrames_;
@@ -96,6 +102,8 @@ class PhraseRenderer {
   std::deque<Silence> silences_;
   std::uint64_t lateMessages_ = 0;
   std::uint64_t replays_ = 0;
+  std::int64_t changeEnd_ = 0;
+  std::vector<float> before_;  // kept between places, so that the audio thread seldom allocates
 };
 
 }  // namespace synth

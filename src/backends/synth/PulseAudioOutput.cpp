@@ -19,10 +19,11 @@ namespace {
 
 constexpr int kRate = AudioOutput::kSampleRate;
 constexpr int kBytesPerFrame = AudioOutput::kChannels * static_cast<int>(sizeof(std::int16_t));
-// How far ahead of what is heard the stream is kept written, and how often the audio thread
-// looks at it while nothing arrives: it writes a good half of that each time.
-constexpr double kAheadSeconds = 0.4;
-constexpr double kServiceSeconds = 0.25;
+// How far ahead of what is heard the stream is kept written, at the least, and how often the
+// audio thread looks at it while nothing arrives. It writes whole blocks (kLargestWrite): the
+// server's word that it is done with each one wakes the audio thread, so the fewer the better.
+constexpr double kAheadSeconds = 0.9;
+constexpr double kServiceSeconds = 0.6;
 // The server's own latency, asked for: what it holds beyond this is ours to write over.
 constexpr double kServerLatencySeconds = 0.01;
 // The server asks for more every time it has played this much: rarely, as nothing is asked
@@ -35,8 +36,9 @@ constexpr double kLargestHeldSeconds = 4.0;
 constexpr double kLatencySeconds = 0.025;
 // Beyond the server's reach, what the placing of a message keeps for the write to get there.
 constexpr double kReachMarginSeconds = 0.003;
-// Reports of where the stream is heard: two a second, at every other look.
-constexpr double kTimingSeconds = 0.45;
+// Reports of where the stream is heard, once the line through them has settled: about one a
+// second (the server's clock and ours part by parts per million).
+constexpr double kTimingSeconds = 0.9;
 // While the line through them settles, in the stream's first seconds, they are asked for more
 // often, and messages are kept further from what the server may have read.
 constexpr double kSettlingTimingSeconds = 0.05;
@@ -72,9 +74,10 @@ std::uint32_t Bytes(double seconds) {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, int wakeFd, const std::atomic<bool>& stop,
-                                                    std::string& problem, bool& serverThere) {
-  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source, wakeFd));
+std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, int wakeFd, LossNotice lossNotice,
+                                                    const std::atomic<bool>& stop, std::string& problem,
+                                                    bool& serverThere) {
+  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source, wakeFd, std::move(lossNotice)));
   serverThere = false;
   if (!output->Connect(stop, problem, serverThere)) return nullptr;
   serverThere = true;
@@ -211,13 +214,14 @@ void PulseAudioOutput::Service() {
   const double heard = timeline_.FrameAt(now);
   const double reach = kReachMarginSeconds + (settled ? 0 : kSettlingReachSeconds);
   const auto earliest = static_cast<std::int64_t>(std::ceil(heard + serverLatencyFrames_ + reach * kRate));
-  const std::int64_t changed = source_.PlaceMessages(timeline_, earliest);
+  const StreamSource::Change changed = source_.PlaceMessages(timeline_, earliest);
   // While voices sound, a message may take effect up to half of FluidSynth's block before its
-  // frame, still well within reach.
+  // frame, still well within reach. Past the change (a click died away) the server holds what
+  // it should already.
   const auto reachMargin = static_cast<std::int64_t>(kReachMarginSeconds * kRate);
-  if (changed < writeEnd_) Write(std::max(changed, earliest - reachMargin), writeEnd_);
+  if (changed.from < writeEnd_) Write(std::max(changed.from, earliest - reachMargin), std::min(changed.until, writeEnd_));
   const auto target = static_cast<std::int64_t>(heard + kAheadSeconds * kRate);
-  if (target > writeEnd_) Write(writeEnd_, target);
+  if (target > writeEnd_) Write(writeEnd_, writeEnd_ + (target - writeEnd_ + kLargestWrite - 1) / kLargestWrite * kLargestWrite);
   source_.Forget(earliest - reachMargin);
 }
 
@@ -246,15 +250,20 @@ void PulseAudioOutput::RequestTiming() {
   }
 }
 
+void PulseAudioOutput::BecomeLost() {
+  if (lost_.exchange(true, std::memory_order_relaxed)) return;
+  if (lossNotice_) lossNotice_();
+}
+
 void PulseAudioOutput::OnContextState(pa_context* context, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
-  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) output.lost_.store(true, std::memory_order_relaxed);
+  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) output.BecomeLost();
   pa_threaded_mainloop_signal(output.loop_, 0);
 }
 
 void PulseAudioOutput::OnStreamState(pa_stream* stream, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
-  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) output.lost_.store(true, std::memory_order_relaxed);
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) output.BecomeLost();
   pa_threaded_mainloop_signal(output.loop_, 0);
 }
 

@@ -2,11 +2,11 @@
 // The audio output as a playback stream of the desktop's sound server (PulseAudio, or PipeWire
 // through its PulseAudio service), written well ahead of what is heard.
 //
-// The stream always holds about a third of a second of audio beyond the frame being heard,
-// mostly silence, so the audio thread wakes a few times a second while nothing sounds. A
-// message that arrives wakes it at once; it is placed at the frame for its moment, a few dozen
-// milliseconds ahead, and the audio from there on is written anew at its place in the stream
-// (an absolute seek), over the silence the server already holds. The server is asked for a
+// The stream always holds about a second of audio beyond the frame being heard, mostly
+// silence, so the audio thread wakes only a few times a second while nothing sounds. A message
+// that arrives wakes it at once; it is placed at the frame for its moment, a few dozen
+// milliseconds ahead, and the audio it changed (a click, until it has died away) is written
+// anew at its place in the stream (an absolute seek), over the silence the server already holds. The server is asked for a
 // small latency of its own, so that what it holds is still in reach when a message comes.
 // Where each frame is heard comes from the server's reports of what it plays (StreamTimeline).
 #pragma once
@@ -29,15 +29,19 @@ class PulseAudioOutput final : public AudioDevice {
   // Null when no sound server plays the stream within a few seconds, with `problem` set;
   // `serverThere` then says whether a server was found at all (one that does not answer, or
   // refuses the stream). Returns at once, null, once `stop` holds.
-  static std::unique_ptr<AudioDevice> Open(StreamSource& source, int wakeFd, const std::atomic<bool>& stop,
-                                           std::string& problem, bool& serverThere);
+  static std::unique_ptr<AudioDevice> Open(StreamSource& source, int wakeFd, LossNotice lossNotice,
+                                           const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
   ~PulseAudioOutput() override;
 
   void Start() override;
   bool Lost() const override { return lost_.load(std::memory_order_relaxed); }
+  bool NoticesLoss() const override { return true; }
 
  private:
-  PulseAudioOutput(StreamSource& source, int wakeFd) : source_(source), wakeFd_(wakeFd) {}
+  PulseAudioOutput(StreamSource& source, int wakeFd, LossNotice lossNotice)
+      : source_(source), wakeFd_(wakeFd), lossNotice_(std::move(lossNotice)) {}
+  // On the loop's thread, from the state callbacks.
+  void BecomeLost();
 
   bool Connect(const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
   bool ConnectStream(const std::atomic<bool>& stop, std::string& problem);
@@ -59,6 +63,7 @@ class PulseAudioOutput final : public AudioDevice {
 
   StreamSource& source_;
   const int wakeFd_;
+  const LossNotice lossNotice_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;

@@ -24,10 +24,14 @@ class StreamSource {
 
   // Places the messages that have arrived, each at the frame `clock` gives for its moment
   // plus the latency, none before `earliest` (what lies before it has been heard, or is out
-  // of the output's reach). Returns the first frame whose audio is no longer what Read gave,
-  // or kUnchanged.
+  // of the output's reach). Returns the frames whose audio is no longer what Read gave:
+  // from `from` (kUnchanged when none) up to `until`, beyond which it is as Read gave it.
   static constexpr std::int64_t kUnchanged = std::numeric_limits<std::int64_t>::max();
-  virtual std::int64_t PlaceMessages(const FrameClock& clock, std::int64_t earliest) = 0;
+  struct Change {
+    std::int64_t from = kUnchanged;
+    std::int64_t until = 0;
+  };
+  virtual Change PlaceMessages(const FrameClock& clock, std::int64_t earliest) = 0;
 
   // The audio of frames [from, from + frames), 16-bit interleaved stereo.
   virtual void Read(std::int64_t from, int frames, std::int16_t* interleaved) = 0;
