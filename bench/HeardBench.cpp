@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a user hears of the real pendulix executable, and what it costs: a minute at tempo 120
-// with the window shown, played through a sound server of its own (a private PulseAudio) and
-// recorded from the server's output, on an Xvfb of its own. For comparison, on the same server
-// and desktop, the cost of a minute of a simple audio-stream metronome from Debian (the peer),
-// when it is installed. Prints `name: value unit` lines.
+// What a user hears of the real pendulix executable, and what it costs: a minute at each of
+// tempi 120, 90 and 250 with the window shown, played through a sound server of its own (a
+// private PulseAudio) and recorded from the server's output, on an Xvfb of its own; how long
+// after the green lamp lights on the screen each click is played. For comparison, on the same
+// server and desktop and recorded the same way, a simple audio-stream metronome from Debian
+// (the peer), when it is installed. Prints `name: value unit` lines, each name after its tempo.
 //
-//   heard_bench [PENDULIX] [SECONDS]   (the executable of this build, 60 s, by default)
+//   heard_bench [PENDULIX] [SECONDS] [TEMPO ...]   (this build's executable, 60 s, 120 90 250)
 #include <signal.h>
 
 #include <algorithm>
@@ -19,18 +20,22 @@
 #include <vector>
 
 #include "AudioRecording.h"
+#include "LampWatcher.h"
 #include "ProcessStats.h"
 #include "RecordedRun.h"
+#include "TimedRecorder.h"
+#include "SkinLayout.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using e2e::SoundServer;
+using Moment = std::chrono::steady_clock::time_point;
 
 constexpr auto kPatience = 10s;
 constexpr auto kSettle = 3s;
-constexpr int kTempo = 120;
 constexpr int kRate = SoundServer::kSampleRate;
+constexpr int kDefaultTempi[] = {120, 90, 250};
 
 struct Cost {
   double cpuSecondsPerMinute = 0;
@@ -47,28 +52,24 @@ Cost Measure(pid_t pid, std::chrono::seconds span) {
 }
 
 struct Heard {
+  std::vector<double> clicks;     // frames at which each click begins
   std::vector<double> intervals;  // ms
   int bursts = 0;
 };
 
-Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame) {
-  auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
-  // Where each note begins: its first sample after the silence between beats. A threshold
+Heard Listen(const pendulix_tools::Recording& recording) {
+  // Where each click begins: its first sample after the silence between beats. A threshold
   // crossing would measure the notes' attacks as well, and the accent reaches a third of the
   // peak almost a millisecond sooner after its start than the other beats do.
   Heard heard;
-  std::vector<std::size_t> clicks;
-  for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) {
-    if (sound.onset < fromFrame) continue;
-    if (sound.onset > toFrame) {
-      // The recording goes on while the program ends: the next beat is no burst after the last.
-      recording.samples.resize(sound.onset * static_cast<std::size_t>(recording.channels));
-      break;
-    }
-    if (!clicks.empty()) heard.intervals.push_back(static_cast<double>(sound.onset - clicks.back()) * 1000 / kRate);
-    clicks.push_back(sound.onset);
+  std::vector<std::size_t> onsets;
+  for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) onsets.push_back(sound.onset);
+  heard.bursts = pendulix_tools::CountBursts(recording, onsets, kRate / 50);
+  // The first and the last may be cut by the recording's ends.
+  for (std::size_t index = 1; index + 1 < onsets.size(); ++index) {
+    heard.clicks.push_back(static_cast<double>(onsets[index]));
+    if (index > 1) heard.intervals.push_back(static_cast<double>(onsets[index] - onsets[index - 1]) * 1000 / kRate);
   }
-  heard.bursts = pendulix_tools::CountBursts(recording, clicks, kRate / 50);
   return heard;
 }
 
@@ -78,20 +79,88 @@ double Mean(const std::vector<double>& values) {
   return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
-std::vector<double> DeviationsFromMedian(const std::vector<double>& values) {
-  const double median = pendulix_tools::Percentile(values, 0.5);
+double Milliseconds(Moment::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+void PrintHeard(int tempo, const char* side, const Heard& heard) {
+  const double period = 60000.0 / tempo;
   std::vector<double> deviations;
-  for (double value : values) deviations.push_back(std::abs(value - median));
-  return deviations;
+  for (double interval : heard.intervals) deviations.push_back(std::abs(interval - period));
+  // How far the last click is from where the grid through the first puts it.
+  const double drift = heard.clicks.size() < 2 ? 0
+                       : (heard.clicks.back() - heard.clicks.front()) * 1000 / kRate -
+                             static_cast<double>(heard.intervals.size()) * period;
+  std::printf("t%d.%s_heard_intervals: %zu count\n", tempo, side, heard.intervals.size());
+  std::printf("t%d.%s_heard_interval_mean_ms: %.4f ms\n", tempo, side, Mean(heard.intervals));
+  std::printf("t%d.%s_heard_interval_jitter_p99_ms: %.3f ms\n", tempo, side, pendulix_tools::Percentile(deviations, 0.99));
+  std::printf("t%d.%s_heard_interval_max_dev_ms: %.3f ms\n", tempo, side,
+              deviations.empty() ? 0 : *std::max_element(deviations.begin(), deviations.end()));
+  std::printf("t%d.%s_heard_drift_ms: %.3f ms\n", tempo, side, drift);
+  std::printf("t%d.%s_heard_bursts: %d count\n", tempo, side, heard.bursts);
+}
+
+void PrintCost(int tempo, const char* side, const Cost& cost) {
+  std::printf("t%d.%s_process_cpu_s_per_minute: %.3f s\n", tempo, side, cost.cpuSecondsPerMinute);
+  std::printf("t%d.%s_process_wakeups_per_second: %.1f 1/s\n", tempo, side, cost.wakeupsPerSecond);
+  std::printf("t%d.%s_rss_mb: %.1f MB\n", tempo, side, cost.residentMegabytes);
+}
+
+// From each moment the green lamp lit to the click of that beat played by the server.
+std::vector<double> LampToClick(const std::vector<Moment>& lit, const Heard& heard, const bench::TimedRecorder& recorder,
+                                int tempo) {
+  const auto period = std::chrono::duration<double, std::milli>(60000.0 / tempo);
+  std::vector<double> delays;
+  for (double click : heard.clicks) {
+    const Moment played = recorder.MomentOf(click);
+    // The last lighting before the click, within half a beat of it.
+    auto after = std::upper_bound(lit.begin(), lit.end(), played);
+    if (after == lit.begin()) continue;
+    const Moment lighting = *std::prev(after);
+    if (played - lighting < period / 2) delays.push_back(Milliseconds(played - lighting));
+  }
+  return delays;
+}
+
+struct Pendulix {
+  Heard heard;
+  Cost cost;
+  std::vector<double> lampToClick;
+};
+
+std::optional<Pendulix> MeasurePendulix(bench::RecordedRun& run, int tempo, std::chrono::seconds span) {
+  if (!run.Start(tempo)) return std::nullopt;
+  const auto window = run.app.WaitForWindow(kPatience);
+  const auto server = run.server.Environment().at("PULSE_SERVER");
+  bench::TimedRecorder recorder(server, "test.monitor", kRate, SoundServer::kChannels);
+  const auto litImage = e2e::SkinImage("GREEN_ON");
+  const auto lamp = skin::kGreenLamp;
+  bench::LampWatcher watcher(run.desktop.Display(), std::stoul(window.value_or("0")),
+                             {lamp.left, lamp.top, lamp.width, lamp.height},
+                             litImage.Pixel(litImage.width / 2, litImage.height / 2));
+  if (!window || !recorder.Start() || !watcher.Start()) return std::nullopt;
+  std::this_thread::sleep_for(1s);
+  Pendulix measured;
+  measured.cost = Measure(run.app.Process().Pid(), span);
+  watcher.Stop();
+  recorder.Stop();
+  run.End();
+  measured.heard = Listen(recorder.Recording());
+  measured.lampToClick = LampToClick(watcher.LitMoments(), measured.heard, recorder, tempo);
+  return measured;
 }
 
 // The peer on the same desktop and server: its own home with its settings, started, set
-// beating with its Start key, measured, and ended.
-std::optional<Cost> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, std::chrono::seconds span) {
+// beating with its Start key, recorded and measured, and ended.
+struct Peer {
+  Heard heard;
+  Cost cost;
+};
+
+std::optional<Peer> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, int tempo,
+                                std::chrono::seconds span) {
   if (std::system("command -v gtick >/dev/null 2>&1") != 0) return std::nullopt;
   TempFolder home;
   WriteFile(home.Path(".gtickrc"),
-            "SampleFilename = <default>\nSoundDevice = <pulseaudio>\nSpeed = " + std::to_string(kTempo) +
+            "SampleFilename = <default>\nSoundDevice = <pulseaudio>\nSpeed = " + std::to_string(tempo) +
                 "\nVolume = 100\nMeter = 4\nAccents = 1000\nVisualTick = 0\n");
   auto environment = desktop.Environment();
   for (const auto& [name, value] : server.Environment()) environment[name] = value;
@@ -107,10 +176,16 @@ std::optional<Cost> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServ
   if (window.empty()) return std::nullopt;
   desktop.Xdotool({"windowfocus", "--sync", window, "key", "ctrl+s"});
   std::this_thread::sleep_for(kSettle);
-  const Cost cost = Measure(peer.Pid(), span);
+  bench::TimedRecorder recorder(server.Environment().at("PULSE_SERVER"), "test.monitor", kRate, SoundServer::kChannels);
+  if (!recorder.Start()) return std::nullopt;
+  std::this_thread::sleep_for(1s);
+  Peer measured;
+  measured.cost = Measure(peer.Pid(), span);
+  recorder.Stop();
   peer.Signal(SIGTERM);
   peer.WaitForExit(kPatience);
-  return cost;
+  measured.heard = Listen(recorder.Recording());
+  return measured;
 }
 
 }  // namespace
@@ -118,30 +193,30 @@ std::optional<Cost> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServ
 int main(int argc, char** argv) {
   const std::string executable = argc > 1 ? argv[1] : PENDULIX_EXECUTABLE;
   const auto span = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 60);
-  bench::RecordedRun run(executable, "heard.raw");
-  if (!run.Start(kTempo)) return 1;
-  const std::size_t fromFrame = run.RecordedFrames();
-  const Cost cost = Measure(run.app.Process().Pid(), span);
-  const std::size_t toFrame = run.RecordedFrames();
-  run.End();
-  const Heard heard = Listen(run.RecordingPath(), fromFrame, toFrame);
-  const auto deviations = DeviationsFromMedian(heard.intervals);
+  std::vector<int> tempi;
+  for (int index = 3; index < argc; ++index) tempi.push_back(std::atoi(argv[index]));
+  if (tempi.empty()) tempi.assign(std::begin(kDefaultTempi), std::end(kDefaultTempi));
 
-  std::printf("heard_intervals: %zu count\n", heard.intervals.size());
-  std::printf("heard_interval_mean_ms: %.3f ms\n", Mean(heard.intervals));
-  std::printf("heard_interval_jitter_p99_ms: %.3f ms\n", pendulix_tools::Percentile(deviations, 0.99));
-  std::printf("heard_interval_max_dev_ms: %.3f ms\n", deviations.empty() ? 0 : *std::max_element(deviations.begin(), deviations.end()));
-  std::printf("heard_bursts: %d count\n", heard.bursts);
-  std::printf("process_cpu_s_per_minute: %.3f s\n", cost.cpuSecondsPerMinute);
-  std::printf("process_wakeups_per_second: %.1f 1/s\n", cost.wakeupsPerSecond);
-  std::printf("rss_mb: %.1f MB\n", cost.residentMegabytes);
+  for (int tempo : tempi) {
+    bench::RecordedRun run(executable, "heard.raw");
+    const auto ours = MeasurePendulix(run, tempo, span);
+    if (!ours) return 1;
+    PrintHeard(tempo, "pendulix", ours->heard);
+    PrintCost(tempo, "pendulix", ours->cost);
+    std::printf("t%d.lamp_to_click_p50_ms: %.2f ms\n", tempo, pendulix_tools::Percentile(ours->lampToClick, 0.5));
+    std::printf("t%d.lamp_to_click_max_ms: %.2f ms\n", tempo,
+                ours->lampToClick.empty() ? 0 : *std::max_element(ours->lampToClick.begin(), ours->lampToClick.end()));
+    std::printf("t%d.lamp_to_click_count: %zu count\n", tempo, ours->lampToClick.size());
 
-  if (const auto peer = MeasurePeer(run.desktop, run.server, span)) {
-    std::printf("peer_cpu_s_per_minute: %.3f s\n", peer->cpuSecondsPerMinute);
-    std::printf("peer_rss_mb: %.1f MB\n", peer->residentMegabytes);
-    std::printf("cpu_ratio_to_peer: %.2f ratio\n", cost.cpuSecondsPerMinute / peer->cpuSecondsPerMinute);
-  } else {
-    std::fprintf(stderr, "the peer (gtick) is not installed or did not start: no comparison\n");
+    if (const auto peer = MeasurePeer(run.desktop, run.server, tempo, span)) {
+      PrintHeard(tempo, "peer", peer->heard);
+      PrintCost(tempo, "peer", peer->cost);
+      std::printf("t%d.cpu_ratio_to_peer: %.2f ratio\n", tempo,
+                  ours->cost.cpuSecondsPerMinute / peer->cost.cpuSecondsPerMinute);
+    } else {
+      std::fprintf(stderr, "the peer (gtick) is not installed or did not start: no comparison\n");
+    }
+    std::fflush(stdout);
   }
   return 0;
 }

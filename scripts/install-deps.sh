@@ -21,10 +21,10 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
     iproute2 ableton-link-utils jackd1)
 fi
-# The peer the heard benchmark compares the processor time with: a simple audio-stream
-# metronome from Debian.
+# The peer the heard benchmark compares with: a simple audio-stream metronome from Debian;
+# and what the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
 if [[ "${1:-}" == "bench" ]]; then
-  packages+=(gtick)
+  packages+=(gtick libxdamage-dev)
 fi
 
 missing=()
