@@ -14,6 +14,8 @@
 # - A test-only header (in a testing/ folder) is included only from another testing/ folder:
 #   nothing that the program compiles names one.
 # - No file reaches into another folder by a relative path.
+# A header of the project's own is held to these rules however it is named, "os/X.h" or <os/X.h>:
+# the backends have os's public include root within reach too.
 set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/|ableton/|asio)")
 
 set(problems "")
@@ -33,15 +35,19 @@ foreach(file IN LISTS files)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1\\2" include "${line}")
     string(SUBSTRING "${include}" 0 1 bracket)
     string(SUBSTRING "${include}" 1 -1 header)
+    set(ours FALSE)
+    if(bracket STREQUAL "\"" OR header MATCHES "^(os|vcl|backends)/|(^|/)testing/")
+      set(ours TRUE)
+    endif()
     if(header MATCHES "(^|/)[.][.]/")
       string(APPEND problems "${file}: ${header} is named by a relative path\n")
     elseif(header MATCHES "${machine_headers}" AND NOT in_backend)
       string(APPEND problems "${file}: ${header} belongs to the backends\n")
-    elseif(bracket STREQUAL "\"" AND header MATCHES "(^|/)testing/" AND NOT in_testing)
+    elseif(ours AND header MATCHES "(^|/)testing/" AND NOT in_testing)
       string(APPEND problems "${file}: ${header} is for tests only\n")
-    elseif(bracket STREQUAL "\"" AND header MATCHES "^backends/" AND NOT in_backend)
+    elseif(ours AND header MATCHES "^backends/" AND NOT in_backend)
       string(APPEND problems "${file}: ${header} is a backend's\n")
-    elseif(in_backend AND bracket STREQUAL "\"")
+    elseif(in_backend AND ours)
       if(header MATCHES "^os/")
         if(NOT EXISTS ${SOURCE_DIR}/src/os/backend/${header})
           string(APPEND problems "${file}: ${header} is not in the seam between os and the backends (src/os/backend/os/)\n")
