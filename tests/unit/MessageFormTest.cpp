@@ -40,7 +40,10 @@ TEST(MessageFormTest, ServesSentMessagesUntilTheUserClosesIt) {
   std::thread sender([window] { pingAnswered = SendMessage(window, WM_PING, 0, 0) == 42; });
   SetTimer(window, 1, 10, &CloseTheBoxOnceThePingIsAnswered);
 
-  EXPECT_EQ(ShowMessageForm("Unable to write to /nowhere/pendulix.ini.", "pendulix"), IDOK);
+  {
+    pendulix_tests::Watchdog guard(60s, "the box to be closed once the ping is answered");
+    EXPECT_EQ(ShowMessageForm("Unable to write to /nowhere/pendulix.ini.", "pendulix"), IDOK);
+  }
   {
     pendulix_tests::Watchdog guard(60s, "the sender to be answered");
     sender.join();

@@ -47,15 +47,18 @@ TEST(MessageQueueTest, CarriesEveryItemBetweenTwoThreads) {
     }
   });
   long expected = 0, wrong = 0;
-  while (expected < kItems) {
-    const Item* item = queue.Front();
-    if (!item) {
-      std::this_thread::yield();
-      continue;
+  {
+    pendulix_tests::Watchdog guard(60s, "every item to arrive");
+    while (expected < kItems) {
+      const Item* item = queue.Front();
+      if (!item) {
+        std::this_thread::yield();
+        continue;
+      }
+      if (item->number != expected || item->twice != 2 * expected) ++wrong;
+      queue.Pop();
+      ++expected;
     }
-    if (item->number != expected || item->twice != 2 * expected) ++wrong;
-    queue.Pop();
-    ++expected;
   }
   {
     pendulix_tests::Watchdog guard(60s, "the producer to end");

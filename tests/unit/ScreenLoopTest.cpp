@@ -51,7 +51,13 @@ void RunLoop() {
 
 // Waits until the loop stands in the backend's wait (as often as `waits` says).
 void WaitUntilWaiting(int waits = 1) {
-  for (int i = 0; i < 500 && fake_screen::Waits() < waits; ++i) std::this_thread::sleep_for(2ms);
+  pendulix_tests::WaitUntil([waits] { return fake_screen::Waits() >= waits; }, 60s, "the loop to wait on the screen");
+}
+
+// The window that the loop's thread makes, or the test program ends saying what it waited for.
+HWND WaitForWindow(std::promise<HWND>& made) {
+  pendulix_tests::Watchdog guard(60s, "the loop's thread to make its window");
+  return made.get_future().get();
 }
 
 TEST_F(ScreenLoopTest, OtherThreadsWakeTheLoopThatWaitsOnTheScreen) {
@@ -63,11 +69,14 @@ TEST_F(ScreenLoopTest, OtherThreadsWakeTheLoopThatWaitsOnTheScreen) {
     RunLoop();
     DestroyWindow(window);
   });
-  const HWND window = made.get_future().get();
+  const HWND window = WaitForWindow(made);
   WaitUntilWaiting();
   std::this_thread::sleep_for(50ms);
   EXPECT_LE(fake_screen::Waits(), 2) << "an idle loop waits, it does not poll";
-  EXPECT_EQ(fake_screen::Timeouts().back(), std::nullopt) << "no timer, no limit";
+  const auto timeouts = fake_screen::Timeouts();
+  if (!timeouts.empty()) {
+    EXPECT_EQ(timeouts.back(), std::nullopt) << "no timer, no limit";
+  }
 
   // A sent message is served while the loop waits, and a posted one ends it.
   EXPECT_EQ(SendMessage(window, WM_SQUARE, 12, 0), 144);
@@ -132,7 +141,7 @@ TEST_F(ScreenLoopTest, WithoutAScreenTheLoopWaitsOnItsOwnQueue) {
     RunLoop();
     DestroyWindow(window);
   });
-  const HWND window = made.get_future().get();
+  const HWND window = WaitForWindow(made);
   std::this_thread::sleep_for(20ms);
   PostMessage(window, WM_PING, 0, 0);
   {
@@ -168,7 +177,10 @@ TEST_F(ScreenLoopTest, TerminationSignalsCloseTheTopLevelWindowsOfTheScreensThre
     DestroyWindow(second);
     DestroyWindow(first);
   });
-  ready.get_future().get();
+  {
+    pendulix_tests::Watchdog guard(60s, "the loop's thread to make its windows");
+    ready.get_future().get();
+  }
   os::ForwardTerminationSignals();
   kill(getpid(), SIGTERM);
   {

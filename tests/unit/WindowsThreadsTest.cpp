@@ -47,12 +47,15 @@ TEST(WindowsThreadsTest, TheLoopServesSentMessagesAndPaintsWhileTimersRun) {
       if (i % 50 == 0) InvalidateRect(window, nullptr, FALSE);
     }
     // Give the timer time to fire while the loop waits.
-    while (ticks < 3) std::this_thread::yield();
+    pendulix_tests::WaitUntil([&] { return ticks >= 3; }, 30s, "the timer to fire three times");
     PostMessage(window, WM_CLOSE, 0, 0);
   });
 
-  MSG message;
-  while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  {
+    pendulix_tests::Watchdog guard(60s, "the sender's WM_CLOSE to end the loop");
+    MSG message;
+    while (GetMessage(&message, HWND{}, 0, 0)) DispatchMessage(&message);
+  }
   {
     pendulix_tests::Watchdog guard(60s, "the sender to end");
     sender.join();
@@ -70,7 +73,7 @@ TEST(WindowsThreadsTest, ASenderIsAnsweredWhenTheWindowsThreadEnds) {
   std::atomic<bool> sent{false};
   std::thread owner([&] {
     window = CreateWindow(HWND{}, 0, 0, 1, 1, 0, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{7}; });
-    while (!sent) std::this_thread::yield();
+    pendulix_tests::WaitUntil([&] { return sent.load(); }, 60s, "the sender to start");
   });
   ASSERT_TRUE(pendulix_tests::WaitUntil([&] { return bool(window.load()); }, 60s, "the owner to make its window"));
   // The owner never runs a loop; its end answers the sender with 0.
