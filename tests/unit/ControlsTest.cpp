@@ -257,7 +257,7 @@ TEST_F(ControlsTest, BoundsOfAWindowedControlMoveItsWindow) {
   GetWindowRect(keys->Handle(), &rect);
   EXPECT_EQ(rect, (RECT{305, 206, 345, 228})) << "the form stands at (300, 200)";
   EXPECT_EQ(keys->BoundsRect(), Rect(5, 6, 45, 28));
-  // Moved by the window manager: the fields follow the window.
+  // Its window moved in the window table, not through the control: the fields follow the window.
   SetWindowPos(keys->Handle(), HWND{}, 7, 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   EXPECT_EQ(keys->Left(), 7);
   EXPECT_EQ(keys->Top(), 8);
