@@ -36,11 +36,15 @@ foreach(line IN LISTS tags)
     string(APPEND found "  ${line}\n")
   endif()
 endforeach()
-# It ends with 1 when it finds errors; above that, it could not look at the packages at all.
-if(failed GREATER 1)
-  problem("lintian could not look at the packages: ${errors}")
-elseif(found)
+# It ends with 2 when it finds errors (its --fail-on), with 1 when it could not look at the
+# packages at all; a lintian that cannot be run gives a message in place of a number.
+if(NOT failed EQUAL 0 AND NOT failed EQUAL 2)
+  problem("lintian could not look at the packages (${failed}): ${errors}")
+endif()
+if(found)
   problem("lintian -EvIL +pedantic:\n${found}")
+elseif(failed EQUAL 2)
+  problem("lintian ended with 2, finding errors, but no tag was read from:\n${report}")
 endif()
 
 # ---- The package's fields
