@@ -5,6 +5,7 @@
 // wake-ups against the same copy with Link off.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,8 @@ constexpr auto kCostWindow = 30s;
 constexpr auto kHeardTogether = 20s;
 constexpr int kRate = e2e::SoundServer::kSampleRate;
 constexpr double kTogetherMs = 1.0;
+// From the second copy's first click: how soon the two are to click together.
+constexpr double kSettleSeconds = 3.0;
 
 std::string Linked(std::size_t peers) {
   return std::string("Pendulix \u2014 Link, ") + std::to_string(peers) + (peers == 1 ? " peer" : " peers");
@@ -116,11 +119,16 @@ int main() {
   std::size_t together = apart.size();
   while (together > 0 && apart[together - 1] <= kTogetherMs) --together;
   const double converged = together < apart.size() ? right[together] - right.front() : -1;
-  std::vector<double> settled(apart.begin() + static_cast<std::ptrdiff_t>(std::min(together, apart.size())), apart.end());
   std::printf("link_converge_after_join_s: %.2f s\n", converged);
+  // The phase error over every click from the settling time on, whether within a millisecond
+  // or not: clicks chosen by the millisecond could never show one beyond it.
+  std::vector<double> settled;
+  for (std::size_t k = 0; k < apart.size(); ++k)
+    if (right[k] >= right.front() + kSettleSeconds) settled.push_back(apart[k]);
   if (!settled.empty()) {
     std::printf("link_phase_error_p50_ms: %.3f ms\n", pendulix_tools::Percentile(settled, 0.5));
     std::printf("link_phase_error_p99_ms: %.3f ms\n", pendulix_tools::Percentile(settled, 0.99));
+    std::printf("link_phase_error_max_ms: %.3f ms\n", *std::max_element(settled.begin(), settled.end()));
     std::printf("link_phase_error_clicks: %zu clicks\n", settled.size());
   }
   return 0;
