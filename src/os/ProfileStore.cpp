@@ -75,13 +75,17 @@ std::string InStore(const std::string& folder, const std::string& path) {
 }
 
 // Each missing folder on the way, private to the user as the XDG base directory rules ask. Root
-// run with another user's HOME (sudo keeps it) leaves them to whoever owns the folder above.
+// run with another user's HOME (sudo keeps it) leaves them to whoever owns the folder above; a
+// folder it cannot hand over is taken away again, and the write then fails as any other.
 void MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string made = folder.substr(0, slash);
     struct stat above {};
-    if (::mkdir(made.c_str(), 0700) == 0 && ::geteuid() == 0 && ::stat(os::FolderOf(made).c_str(), &above) == 0)
-      (void)::chown(made.c_str(), above.st_uid, above.st_gid);
+    if (::mkdir(made.c_str(), 0700) == 0 && ::geteuid() == 0 && ::stat(os::FolderOf(made).c_str(), &above) == 0 &&
+        ::chown(made.c_str(), above.st_uid, above.st_gid) != 0) {
+      ::rmdir(made.c_str());
+      return;
+    }
     if (slash == std::string::npos) return;
   }
 }
