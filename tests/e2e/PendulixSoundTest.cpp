@@ -272,6 +272,11 @@ TEST_F(PendulixSoundTest, WithTooFewThreadsForTheSoundARequestToEndIsServed) {
     ASSERT_TRUE(status) << "the program ran on";
     EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
     EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << app.Settings();
+    // The sound's thread is there at the larger limit, the sound server's client library's is
+    // not: the output says so and looks again, not waiting for ever on a loop no thread runs.
+    if (threads == 3) {
+      EXPECT_NE(app.Process().Errors().find("no thread can be made"), std::string::npos) << app.Process().Errors();
+    }
   }
 }
 

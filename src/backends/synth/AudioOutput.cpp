@@ -20,6 +20,15 @@ constexpr auto kLookPeriod = std::chrono::seconds(1);
 // The end of the program waits this long for a look in progress, and no longer.
 constexpr auto kLongestEndWait = std::chrono::seconds(1);
 
+bool CanMakeThread() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 void Say(const char* what) { std::fprintf(stderr, "%s: %s\n", os::ApplicationName().c_str(), what); }
 }  // namespace
 
@@ -39,6 +48,12 @@ struct AudioOutput::Keeper {
   std::unique_ptr<AudioDevice> device;
 
   std::unique_ptr<AudioDevice> Open(std::string& problem) {
+    // Near the user's limit on processes the outputs' own threads cannot be made either, and
+    // a client library may not notice: nothing is tried until a thread can be made again.
+    if (!CanMakeThread()) {
+      problem = "no thread can be made for it now";
+      return nullptr;
+    }
     // A driver that the user names is SDL's to open; otherwise the desktop's sound server,
     // when one answers. One that is there but does not answer is waited for, not passed over:
     // SDL would wait for it too, for longer.

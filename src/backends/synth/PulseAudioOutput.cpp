@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "os/ApplicationIdentity.h"
 #include "os/RealTimePriorities.h"
@@ -50,6 +53,7 @@ constexpr auto kFirstReportPatience = std::chrono::milliseconds(500);
 // at this often, so that the end of the program is not held up by it.
 constexpr auto kConnectTimeout = std::chrono::seconds(3);
 constexpr pa_usec_t kTickMicroseconds = 50'000;
+constexpr auto kTickPeriod = std::chrono::microseconds(kTickMicroseconds);
 // The server takes each write as a block of shared memory, and says when it is done with it,
 // which wakes the audio thread: a few large blocks, then. This one fills a slot of its pool.
 constexpr std::int64_t kLargestWrite = 16000;
@@ -117,7 +121,7 @@ bool PulseAudioOutput::Connect(const std::atomic<bool>& stop, std::string& probl
     problem = std::string("no sound server: ") + pa_strerror(pa_context_errno(context_));
     return false;
   }
-  if (pa_threaded_mainloop_start(loop_) < 0) {
+  if (pa_threaded_mainloop_start(loop_) < 0 || !LoopThreadRuns(stop)) {
     problem = "the sound server's client library could not start its thread";
     return false;
   }
@@ -164,6 +168,40 @@ bool PulseAudioOutput::ConnectStream(const std::atomic<bool>& stop, std::string&
   if (!ready) problem = std::string("the sound server refused the stream: ") + pa_strerror(pa_context_errno(context_));
   pa_threaded_mainloop_unlock(loop_);
   return ready;
+}
+
+bool PulseAudioOutput::LoopThreadRuns(const std::atomic<bool>& stop) {
+  // The library takes a thread that the system refused (a limit on processes) for one that
+  // runs: nothing would then ever wake a wait on the loop. A call made on the loop's thread
+  // says it is there.
+  struct Sign {
+    std::mutex mutex;
+    std::condition_variable given;
+    bool runs = false;
+  };
+  auto sign = std::make_shared<Sign>();
+  // The loop's own reference, should the sign come after this wait has given up.
+  auto* held = new std::shared_ptr<Sign>(sign);
+  pa_threaded_mainloop_lock(loop_);
+  pa_threaded_mainloop_once_unlocked(
+      loop_,
+      [](pa_threaded_mainloop*, void* self) {
+        std::unique_ptr<std::shared_ptr<Sign>> sign(static_cast<std::shared_ptr<Sign>*>(self));
+        std::lock_guard lock((*sign)->mutex);
+        (*sign)->runs = true;
+        (*sign)->given.notify_all();
+      },
+      held);
+  pa_threaded_mainloop_unlock(loop_);
+  std::unique_lock lock(sign->mutex);
+  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  while (!sign->runs && !stop && std::chrono::steady_clock::now() < deadline) sign->given.wait_for(lock, kTickPeriod);
+  if (sign->runs) return true;
+  // A loop without its thread can be neither stopped nor freed: the library would wait for a
+  // thread that never was. It is left as it is, with the connection it holds.
+  loop_ = nullptr;
+  context_ = nullptr;
+  return false;
 }
 
 template <class Ready, class Failed>

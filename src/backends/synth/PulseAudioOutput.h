@@ -44,6 +44,7 @@ class PulseAudioOutput final : public AudioDevice {
   void BecomeLost();
 
   bool Connect(const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
+  bool LoopThreadRuns(const std::atomic<bool>& stop);
   bool ConnectStream(const std::atomic<bool>& stop, std::string& problem);
   // Waits, holding the loop's lock, until `ready` holds, or `failed`, `stop` or a deadline.
   template <class Ready, class Failed>
