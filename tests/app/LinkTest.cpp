@@ -125,6 +125,19 @@ TEST_F(LinkTest, ATempoChosenInTheBoxBecomesTheSessionsTempo) {
   EXPECT_DOUBLE_EQ(Session().Tempo(), 150) << "tapped";
   RunBeatUntil(T + 5000);
   ExpectOnTheSession((T + 1500) * 1000, 1, 4, 400'000);
+
+  // Slower than a session goes (20): the session's slowest, in the box and in the beat.
+  const ULONGLONG slow = GetTickCount64();
+  headless::PressKey(VK_BACK);
+  headless::PressKey(VK_BACK);
+  headless::PressKey(VK_BACK);
+  headless::Type("12");
+  headless::PressKey(VK_RETURN);
+  headless::RunUntilIdle();
+  EXPECT_DOUBLE_EQ(Session().Tempo(), 20);
+  RunBeatUntil(slow + 16000);
+  EXPECT_EQ(FMain->SBTempo->Value(), 20);
+  ExpectOnTheSession((slow + 4000) * 1000, 1, 4, 3'000'000);
 }
 
 TEST_F(LinkTest, TheLKeyTurnsItOffAndOnAndTheBeatGoesOnWithoutAJump) {

@@ -142,6 +142,34 @@ TEST_F(PendulixLinkTest, ThePairTakenDownAndUpAgainLeavesTheBeatAndThePeersFindE
   End(second);
 }
 
+// A firewall on one machine that drops multicast, both ways: Link's announcements never meet,
+// and each copy beats on by itself.
+TEST_F(PendulixLinkTest, AFirewallThatDropsMulticastLeavesEachCopyBeatingAlone) {
+  NetworkNamespace otherMachine(network, NetworkNamespace::SecondMachine{});
+  ASSERT_EQ(otherMachine.Failure(), "");
+  int status = -1;
+  for (const char* hook : {"input", "output"}) {
+    const std::string chain = std::string("{ type filter hook ") + hook + " priority 0; }";
+    otherMachine.Run({"nft", "add", "table", "inet", "firewall"}, &status);
+    ASSERT_EQ(otherMachine.Run({"nft", "add", "chain", "inet", "firewall", hook, chain}, &status), "");
+    ASSERT_EQ(status, 0) << "nftables could not make the firewall";
+    otherMachine.Run({"nft", "add", "rule", "inet", "firewall", hook, "ip", "daddr", "224.0.0.0/4", "drop"}, &status);
+    ASSERT_EQ(status, 0);
+  }
+  PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
+  StartLinked(first, kLinkOn);
+  StartLinked(second, kLinkOn, {}, &otherMachine);
+  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(0))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(0))) << second.Process().Errors();
+  // Two copies that can reach each other find each other within a second or two.
+  ExpectTheBeatGoesOn(first, 6);
+  ExpectTheBeatGoesOn(second, 3);
+  EXPECT_EQ(first.Title(), Joined(0));
+  EXPECT_EQ(second.Title(), Joined(0));
+  End(first);
+  End(second);
+}
+
 TEST_F(PendulixLinkTest, APeerKilledMidBeatLeavesTheBeatGoingOn) {
   LinkHutPeer hut(network);
   ASSERT_EQ(hut.Failure(), "");
