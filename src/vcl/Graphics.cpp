@@ -144,3 +144,16 @@ const TClassInfo& TFont::StaticClassInfo() {
   });
   return info;
 }
+
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width) {
+  for (int ring = 0; ring < Width; ++ring) {
+    Canvas->Pen.Color = TopColor;
+    Canvas->MoveTo(Rect.Left, Rect.Bottom - 1);
+    Canvas->LineTo(Rect.Left, Rect.Top);
+    Canvas->LineTo(Rect.Right - 1, Rect.Top);
+    Canvas->Pen.Color = BottomColor;
+    Canvas->LineTo(Rect.Right - 1, Rect.Bottom - 1);
+    Canvas->LineTo(Rect.Left - 1, Rect.Bottom - 1);
+    Rect = TRect{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1};
+  }
+}

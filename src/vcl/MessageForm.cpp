@@ -66,22 +66,12 @@ class TMessageForm : public TCustomForm {
     return Rect(left, top, left + kButtonWidth, top + kButtonHeight);
   }
 
-  void Frame(const TRect& r, TColor topLeft, TColor bottomRight) {
-    TCanvas& c = *Canvas();
-    c.Pen.Color = topLeft;
-    c.MoveTo(r.Left, r.Bottom - 1);
-    c.LineTo(r.Left, r.Top);
-    c.LineTo(r.Right - 1, r.Top);
-    c.Pen.Color = bottomRight;
-    c.LineTo(r.Right - 1, r.Bottom - 1);
-    c.LineTo(r.Left - 1, r.Bottom - 1);
-  }
-
   void PaintBox() {
     TCanvas& c = *Canvas();
     c.Brush.Color = clBtnFace;
     c.FillRect(ClientRect());
-    Frame(ClientRect(), clBtnHighlight, cl3DDkShadow);
+    TRect frame = ClientRect();
+    Frame3D(&c, frame, clBtnHighlight, cl3DDkShadow, 1);
 
     c.Brush.Color = clNavy;
     c.FillRect(Rect(1, 1, Width() - 1, kTitleHeight));
@@ -98,7 +88,8 @@ class TMessageForm : public TCustomForm {
 
     const TRect button = ButtonRect();
     c.FillRect(button);
-    Frame(button, clBtnHighlight, cl3DDkShadow);
+    TRect buttonFrame = button;
+    Frame3D(&c, buttonFrame, clBtnHighlight, cl3DDkShadow, 1);
     const TSize ok = c.TextExtent("OK");
     c.TextOut(button.Left + (kButtonWidth - ok.cx) / 2, button.Top + (kButtonHeight - ok.cy) / 2, "OK");
   }

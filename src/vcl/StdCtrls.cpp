@@ -12,17 +12,6 @@ namespace {
 
 constexpr int kTextMargin = 1;
 
-// A one-pixel frame: `topLeft` on the left and top sides, `bottomRight` on the others.
-void Frame(TCanvas& canvas, const TRect& r, TColor topLeft, TColor bottomRight) {
-  canvas.Pen.Color = topLeft;
-  canvas.MoveTo(r.Left, r.Bottom - 1);
-  canvas.LineTo(r.Left, r.Top);
-  canvas.LineTo(r.Right - 1, r.Top);
-  canvas.Pen.Color = bottomRight;
-  canvas.LineTo(r.Right - 1, r.Bottom - 1);
-  canvas.LineTo(r.Left - 1, r.Bottom - 1);
-}
-
 TRect Shrink(TRect r, int by) { return TRect{r.Left + by, r.Top + by, r.Right - by, r.Bottom - by}; }
 
 // A single-line edit keeps the first line of what is pasted.
@@ -249,12 +238,12 @@ void TCustomEdit::ScrollToCaret() {
 
 void TCustomEdit::PaintWindow(const TRect&) {
   TCanvas& canvas = WindowCanvas();
-  const TRect outer = ClientRect();
+  TRect frame = ClientRect();
   if (ctl3D_) {
-    Frame(canvas, outer, clBtnShadow, clBtnHighlight);
-    Frame(canvas, Shrink(outer, 1), cl3DDkShadow, cl3DLight);
+    Frame3D(&canvas, frame, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(&canvas, frame, cl3DDkShadow, cl3DLight, 1);
   } else {
-    Frame(canvas, outer, clWindowFrame, clWindowFrame);
+    Frame3D(&canvas, frame, clWindowFrame, clWindowFrame, 1);
   }
   const TRect area = TextArea();
   canvas.Brush.Color = Color();

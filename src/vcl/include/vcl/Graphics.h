@@ -213,3 +213,7 @@ class TCanvas : public TObject {
  protected:
   virtual std::optional<TCanvasTarget> Target() = 0;
 };
+
+// A bevel: `Width` one-pixel rings just inside `Rect`, `TopColor` on their left and top sides,
+// `BottomColor` on the others; `Rect` comes back inside them.
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width);
