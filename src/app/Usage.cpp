@@ -78,12 +78,13 @@ std::string Usage(const std::string& programName) {
          "              Velocity    how hard the notes are struck (127)\n"
          "  [LINK]      Enabled     1 joins the Link session on the local network at\n"
          "                          start-up (0)\n"
-         "              StartStopSync  1: PAUSE stops and starts the session's transport,\n"
+         "              StartStopSync\n"
+         "                          1: PAUSE stops and starts the session's transport,\n"
          "                          and a peer's stop and start pause and resume (0)\n"
          "  Numbers may be decimal or hexadecimal ($5A, 0x5A); missing or invalid ones\n"
          "  give the defaults in brackets.\n"
          "\n"
-         "The full manual: man " + programName + "\n"
+         "The full manual: man pendulix\n"
          "Report bugs to: maintainers@pendulix.invalid\n";
 }
 
