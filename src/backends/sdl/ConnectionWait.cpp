@@ -19,19 +19,20 @@ bool ConnectionWait::Attach(SDL_Window* window) {
   return true;
 }
 
-void ConnectionWait::Wait(int wakeFd, int timeoutMs) {
+bool ConnectionWait::Wait(int wakeFd, int timeoutMs) {
   auto* display = static_cast<::Display*>(display_);
   XFlush(display);
   // Events that Xlib has read already would not show on the descriptor.
-  if (XPending(display) > 0) return;
+  if (XPending(display) > 0) return true;
   pollfd waited[2] = {{connectionFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  poll(waited, 2, timeoutMs);
+  if (poll(waited, 2, timeoutMs) <= 0) return false;
+  return (waited[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 #else
 
 bool ConnectionWait::Attach(SDL_Window*) { return false; }
-void ConnectionWait::Wait(int, int) {}
+bool ConnectionWait::Wait(int, int) { return false; }
 
 #endif
 

@@ -17,8 +17,9 @@ class ConnectionWait {
 
   // Sends what is buffered for the window system, then, unless input has been read already,
   // waits until the connection has input, `wakeFd` can be read, or `timeoutMs` passed (-1:
-  // no limit).
-  void Wait(int wakeFd, int timeoutMs);
+  // no limit). Whether the window system has input now: a wake-up alone need not ask SDL for
+  // events, which costs it a dozen reads of the connection.
+  bool Wait(int wakeFd, int timeoutMs);
 
  private:
   void* display_ = nullptr;  // the X display, kept opaque: its headers clash with ours

@@ -122,11 +122,12 @@ bool Display::NextEvent(SDL_Event& event, int timeout) {
     WatchForDisplayLoss(windows_.AnyWindow(), &Display::ConnectionLost);
   }
   if (!connectionAttached_) return SDL_WaitEventTimeout(&event, timeout) != 0;
-  connection_.Wait(wakeFd_, timeout);
+  const bool input = connection_.Wait(wakeFd_, timeout);
   std::uint64_t wakes;
   while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
   }
-  return !lost_ && SDL_PollEvent(&event) != 0;
+  // Woken for a message alone: SDL is asked again before the next wait.
+  return input && !lost_ && SDL_PollEvent(&event) != 0;
 }
 
 void Display::WaitForWake(int timeout) {
