@@ -191,11 +191,17 @@ void PhraseRenderer::Replay(const Silence& from, std::int64_t until) {
 }
 
 std::int64_t PhraseRenderer::EndOfDifference(std::int64_t from, std::int64_t until) const {
-  for (std::int64_t frame = until; frame > from; --frame) {
-    const auto now = audio_.begin() + static_cast<std::ptrdiff_t>((frame - 1 - audioStart_) * kChannels);
-    const auto was = before_.begin() + static_cast<std::ptrdiff_t>((frame - 1 - from) * kChannels);
-    if (!std::equal(was, was + kChannels, now)) return frame;
-  }
+  auto same = [&](std::int64_t first, std::int64_t end) {
+    const auto now = audio_.begin() + static_cast<std::ptrdiff_t>((first - audioStart_) * kChannels);
+    const auto was = before_.begin() + static_cast<std::ptrdiff_t>((first - from) * kChannels);
+    return std::equal(was, was + (end - first) * kChannels, now);
+  };
+  // Back from the end a block at a time, most of it the silence after a click.
+  constexpr std::int64_t kStride = 512;
+  std::int64_t end = until;
+  while (end - from > kStride && same(end - kStride, end)) end -= kStride;
+  for (; end > from; --end)
+    if (!same(end - 1, end)) return end;
   return from;
 }
 
