@@ -55,7 +55,6 @@ struct Heard {
   std::vector<double> clicks;     // frames at which each click begins
   std::vector<double> intervals;  // ms
   int bursts = 0;
-  double sampleClockPpm = 0;      // the server's sample clock against the steady clock
 };
 
 Heard Listen(const pendulix_tools::Recording& recording) {
@@ -97,9 +96,6 @@ void PrintHeard(int tempo, const char* side, const Heard& heard) {
               deviations.empty() ? 0 : *std::max_element(deviations.begin(), deviations.end()));
   std::printf("t%d.%s_heard_drift_ms: %.3f ms\n", tempo, side, drift);
   std::printf("t%d.%s_heard_bursts: %d count\n", tempo, side, heard.bursts);
-  // The intervals are counted in the server's frames: a sample clock this much fast makes a
-  // beat kept in real time sound this much long.
-  std::printf("t%d.%s_server_sample_clock_ppm: %.1f ppm\n", tempo, side, heard.sampleClockPpm);
 }
 
 void PrintCost(int tempo, const char* side, const Cost& cost) {
@@ -148,7 +144,6 @@ std::optional<Pendulix> MeasurePendulix(bench::RecordedRun& run, int tempo, std:
   recorder.Stop();
   run.End();
   measured.heard = Listen(recorder.Recording());
-  measured.heard.sampleClockPpm = recorder.SampleClockPpm();
   measured.lampToClick = LampToClick(watcher.LitMoments(), measured.heard, recorder, tempo);
   return measured;
 }
@@ -190,7 +185,6 @@ std::optional<Peer> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServ
   peer.Signal(SIGTERM);
   peer.WaitForExit(kPatience);
   measured.heard = Listen(recorder.Recording());
-  measured.heard.sampleClockPpm = recorder.SampleClockPpm();
   return measured;
 }
 

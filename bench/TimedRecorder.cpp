@@ -62,7 +62,6 @@ bool TimedRecorder::Start() {
       if (latency != static_cast<pa_usec_t>(-1)) {
         origins_.push_back(now - static_cast<double>(latency) * 1e-6 -
                            static_cast<double>(frames - 1) / recording_.sampleRate);
-        originFrames_.push_back(static_cast<double>(frames));
       }
     }
   });
@@ -73,22 +72,6 @@ void TimedRecorder::Stop() {
   stop_.store(true, std::memory_order_relaxed);
   if (!thread_.joinable()) return;
   thread_.join();
-  // A sample clock faster than the steady clock puts frame 0 ever earlier: the slope of the
-  // estimates against the frames read, fitted by least squares.
-  const auto count = static_cast<double>(origins_.size());
-  if (count > 2) {
-    double meanFrame = 0, meanOrigin = 0;
-    for (std::size_t i = 0; i < origins_.size(); ++i) {
-      meanFrame += originFrames_[i] / count;
-      meanOrigin += origins_[i] / count;
-    }
-    double covariance = 0, variance = 0;
-    for (std::size_t i = 0; i < origins_.size(); ++i) {
-      covariance += (originFrames_[i] - meanFrame) * (origins_[i] - meanOrigin);
-      variance += (originFrames_[i] - meanFrame) * (originFrames_[i] - meanFrame);
-    }
-    if (variance > 0) samplePpm_ = -covariance / variance * recording_.sampleRate * 1e6;
-  }
   // One estimate a read; the median holds against a report that came late.
   std::sort(origins_.begin(), origins_.end());
   if (!origins_.empty()) origin_ = origins_[origins_.size() / 2];

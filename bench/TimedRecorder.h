@@ -34,9 +34,6 @@ class TimedRecorder {
   // The moment `frame` of the recording was played, once stopped.
   std::chrono::steady_clock::time_point MomentOf(double frame) const;
   std::size_t FramesSoFar() const { return frames_.load(std::memory_order_relaxed); }
-  // How much faster the server's sample clock ran than the steady clock, in parts per
-  // million, once stopped: a sound card's, or a null sink's, is never exactly the system's.
-  double SampleClockPpm() const { return samplePpm_; }
 
  private:
   const std::string server_;
@@ -48,9 +45,7 @@ class TimedRecorder {
   void* stream_ = nullptr;  // pa_simple*
   // Seconds on the steady clock at which frame 0 was played, one estimate a read.
   std::vector<double> origins_;
-  std::vector<double> originFrames_;  // the frame each estimate was made at
   double origin_ = 0;
-  double samplePpm_ = 0;
 };
 
 }  // namespace bench
