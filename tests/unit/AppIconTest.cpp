@@ -8,17 +8,13 @@
 #include <set>
 
 #include "os/Resources.h"
+#include "support/LittleEndian.h"
 
 namespace {
 
-std::uint32_t Le32(os::ResourceBytes bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | std::to_integer<std::uint32_t>(bytes[at + i]);
-  return value;
-}
-std::uint32_t Le16(os::ResourceBytes bytes, std::size_t at) {
-  return std::to_integer<std::uint32_t>(bytes[at]) | std::to_integer<std::uint32_t>(bytes[at + 1]) << 8;
-}
+using pendulix_tests::Le16;
+using pendulix_tests::Le32;
+
 std::uint32_t Byte(os::ResourceBytes bytes, std::size_t at) { return std::to_integer<std::uint32_t>(bytes[at]); }
 
 // Blue, green, red of each entry, as an icon's colour table stores them.

@@ -18,6 +18,7 @@
 #include "SkinLayout.h"
 #include "os/Dib.h"
 #include "os/Resources.h"
+#include "support/LittleEndian.h"
 
 namespace {
 
@@ -59,14 +60,9 @@ bool IsGrey(std::uint32_t pixel) {
   return Channel(pixel, 16) == Channel(pixel, 8) && Channel(pixel, 8) == Channel(pixel, 0);
 }
 
-std::uint32_t Le32(os::ResourceBytes bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | std::to_integer<std::uint32_t>(bytes[at + i]);
-  return value;
-}
-std::uint32_t Le16(os::ResourceBytes bytes, std::size_t at) {
-  return std::to_integer<std::uint32_t>(bytes[at]) | std::to_integer<std::uint32_t>(bytes[at + 1]) << 8;
-}
+using pendulix_tests::Le16;
+using pendulix_tests::Le32;
+
 
 TEST(SkinImagesTest, EachResourceIsABottomUp24BitDibOfItsSize) {
   for (const ImageSpec& entry : kImages) {
