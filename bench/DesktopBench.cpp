@@ -6,6 +6,7 @@
 //
 //   desktop_bench [PENDULIX]    (the executable of this build by default)
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 
@@ -80,20 +81,32 @@ class MapWatcher {
       XEvent event;
       XNextEvent(display_, &event);
       if (event.type != MapNotify) continue;
-      char* name = nullptr;
-      if (XFetchName(display_, event.xmap.window, &name) && name) {
-        if (title == name) {
-          XWindowAttributes attributes;
-          if (XGetWindowAttributes(display_, event.xmap.window, &attributes))
-            place_ = std::pair{attributes.x, attributes.y};
-        }
-        XFree(name);
+      if (Name(event.xmap.window) == title) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, event.xmap.window, &attributes))
+          place_ = std::pair{attributes.x, attributes.y};
       }
     }
     return place_;
   }
 
  private:
+  // WM_NAME as the program wrote it, UTF-8 or not (XFetchName takes only a Latin-1 one).
+  std::string Name(Window window) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display_, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (format == 8) name.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return name;
+  }
+
   ::Display* display_;
   std::optional<std::pair<int, int>> place_;
 };
