@@ -3,7 +3,7 @@
 # Builds the release build with the benchmarks and runs each; every line they print is a
 # figure, `name: value unit`.
 #
-#   ./bench.sh          every benchmark but the soak: a few minutes
+#   ./bench.sh          every benchmark but the soak: about ten minutes
 #   ./bench.sh --long   and the soak too: half an hour of the real executable (soak_bench)
 set -euo pipefail
 cd "$(dirname "$0")"
