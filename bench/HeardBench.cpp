@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   if (tempi.empty()) tempi.assign(std::begin(kDefaultTempi), std::end(kDefaultTempi));
 
   for (int tempo : tempi) {
-    bench::RecordedRun run(executable, "heard.raw");
+    bench::RecordedRun run(executable);
     const auto ours = MeasurePendulix(run, tempo, span);
     if (!ours) return 1;
     PrintHeard(tempo, "pendulix", ours->heard);

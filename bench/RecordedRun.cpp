@@ -21,16 +21,18 @@ constexpr std::size_t kFrameBytes = 2 * e2e::SoundServer::kChannels;
 }  // namespace
 
 RecordedRun::RecordedRun(const std::string& executable, const std::string& recordingName)
-    : app(desktop, executable), recordingPath_(app.FilePath(recordingName)) {}
+    : app(desktop, executable), recordingPath_(recordingName.empty() ? "" : app.FilePath(recordingName)) {}
 
 bool RecordedRun::Start(int tempo) {
   if (!desktop.Running() || !server.Running()) {
     std::fprintf(stderr, "no Xvfb or no PulseAudio to measure with\n");
     return false;
   }
-  recorder_ = server.Record(recordingPath_);
-  // A sink that nobody listened to closely renders its next two seconds ahead.
-  std::this_thread::sleep_for(3s);
+  if (!recordingPath_.empty()) {
+    recorder_ = server.Record(recordingPath_);
+    // A sink that nobody listened to closely renders its next two seconds ahead.
+    std::this_thread::sleep_for(3s);
+  }
   app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n");
   app.Start(server.Environment());
   if (!app.WaitForWindow(kPatience)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real pendulix executable beating on an Xvfb and a sound server of its own, what the
-// server plays recorded from before the first beat: how the benchmarks that listen start.
+// server plays recorded from before the first beat if asked: how the benchmarks that listen
+// start.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,9 @@ namespace bench {
 
 class RecordedRun {
  public:
-  // The recording is `recordingName` in the program's own folder.
-  RecordedRun(const std::string& executable, const std::string& recordingName);
+  // The recording is `recordingName` in the program's own folder; none without a name (a
+  // benchmark that records in its own way).
+  RecordedRun(const std::string& executable, const std::string& recordingName = "");
 
   // Starts the program at `tempo`, 4 beats a bar, and waits for its window and for a few
   // beats; false, with the reason on stderr, when there is no desktop, no server or no window.

@@ -57,7 +57,6 @@ bool TimedRecorder::Start() {
       const pa_usec_t latency = pa_simple_get_latency(AsStream(stream_), &error);
       recording_.samples.insert(recording_.samples.end(), block.begin(), block.end());
       const std::size_t frames = recording_.Frames();
-      frames_.store(frames, std::memory_order_relaxed);
       // The last frame read was played `latency` ago.
       if (latency != static_cast<pa_usec_t>(-1)) {
         origins_.push_back(now - static_cast<double>(latency) * 1e-6 -

@@ -33,14 +33,12 @@ class TimedRecorder {
   const pendulix_tools::Recording& Recording() const { return recording_; }
   // The moment `frame` of the recording was played, once stopped.
   std::chrono::steady_clock::time_point MomentOf(double frame) const;
-  std::size_t FramesSoFar() const { return frames_.load(std::memory_order_relaxed); }
 
  private:
   const std::string server_;
   const std::string source_;
   pendulix_tools::Recording recording_;
   std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> frames_{0};
   std::thread thread_;
   void* stream_ = nullptr;  // pa_simple*
   // Seconds on the steady clock at which frame 0 was played, one estimate a read.
