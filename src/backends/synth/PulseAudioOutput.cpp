@@ -259,7 +259,10 @@ void PulseAudioOutput::Service() {
   const auto reachMargin = static_cast<std::int64_t>(kReachMarginSeconds * kRate);
   if (changed.from < writeEnd_) Write(std::max(changed.from, earliest - reachMargin), std::min(changed.until, writeEnd_));
   const auto target = static_cast<std::int64_t>(heard + kAheadSeconds * kRate);
-  if (target > writeEnd_) Write(writeEnd_, writeEnd_ + (target - writeEnd_ + kLargestWrite - 1) / kLargestWrite * kLargestWrite);
+  if (target > writeEnd_) {
+    const std::int64_t blocks = (target - writeEnd_ + kLargestWrite - 1) / kLargestWrite;
+    Write(writeEnd_, writeEnd_ + blocks * kLargestWrite);
+  }
   source_.Forget(earliest - reachMargin);
 }
 
