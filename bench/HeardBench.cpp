@@ -120,13 +120,14 @@ std::vector<double> LampToClick(const std::vector<Moment>& lit, const Heard& hea
   return delays;
 }
 
-struct Pendulix {
+// What one side of the comparison was heard to play and cost; the lamp for ours alone.
+struct Measured {
   Heard heard;
   Cost cost;
   std::vector<double> lampToClick;
 };
 
-std::optional<Pendulix> MeasurePendulix(bench::RecordedRun& run, int tempo, std::chrono::seconds span) {
+std::optional<Measured> MeasurePendulix(bench::RecordedRun& run, int tempo, std::chrono::seconds span) {
   if (!run.Start(tempo)) return std::nullopt;
   const auto window = run.app.WaitForWindow(kPatience);
   const auto server = run.server.Environment().at("PULSE_SERVER");
@@ -138,7 +139,7 @@ std::optional<Pendulix> MeasurePendulix(bench::RecordedRun& run, int tempo, std:
                              litImage.Pixel(litImage.width / 2, litImage.height / 2));
   if (!window || !recorder.Start() || !watcher.Start()) return std::nullopt;
   std::this_thread::sleep_for(1s);
-  Pendulix measured;
+  Measured measured;
   measured.cost = Measure(run.app.Process().Pid(), span);
   watcher.Stop();
   recorder.Stop();
@@ -150,12 +151,7 @@ std::optional<Pendulix> MeasurePendulix(bench::RecordedRun& run, int tempo, std:
 
 // The peer on the same desktop and server: its own home with its settings, started, set
 // beating with its Start key, recorded and measured, and ended.
-struct Peer {
-  Heard heard;
-  Cost cost;
-};
-
-std::optional<Peer> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, int tempo,
+std::optional<Measured> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, int tempo,
                                 std::chrono::seconds span) {
   if (std::system("command -v gtick >/dev/null 2>&1") != 0) return std::nullopt;
   TempFolder home;
@@ -179,7 +175,7 @@ std::optional<Peer> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServ
   bench::TimedRecorder recorder(server.Environment().at("PULSE_SERVER"), "test.monitor", kRate, SoundServer::kChannels);
   if (!recorder.Start()) return std::nullopt;
   std::this_thread::sleep_for(1s);
-  Peer measured;
+  Measured measured;
   measured.cost = Measure(peer.Pid(), span);
   recorder.Stop();
   peer.Signal(SIGTERM);
