@@ -4,6 +4,8 @@
 #include "AppFixture.h"
 #include "PngWriter.h"
 
+#include <functional>
+
 namespace {
 
 using os::input::MouseButton;
@@ -247,3 +249,87 @@ INSTANTIATE_TEST_SUITE_P(EitherBox, CtrlQTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InTheBeatsBox" : "InTheTempoBox"; });
 
 }  // namespace
+
+// A step of a number box repaints only what it changes: the rest of the window, the other box
+// and its arrows included, stays as it was, and what is shown is what a whole repaint shows.
+// A paint of one button's rectangle once drew the whole background over both boxes.
+class StepPictureTest : public AppTest {
+ protected:
+  std::vector<std::uint32_t> Shown() const {
+    const auto presented = headless::Presented(FMain->Handle());
+    return presented ? presented->picture.pixels : std::vector<std::uint32_t>{};
+  }
+
+  // The pixels of `after` that differ from `before` outside `allowed`, as "x,y" for the message.
+  static std::string ChangedOutside(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
+                                    const skin::Place& allowed) {
+    if (before.size() != after.size()) return "a picture of another size";
+    std::string changed;
+    int count = 0;
+    for (int y = 0; y < 106; ++y)
+      for (int x = 0; x < 144; ++x) {
+        const bool inside = x >= allowed.left && x < allowed.left + allowed.width && y >= allowed.top &&
+                            y < allowed.top + allowed.height;
+        if (inside || before[y * 144 + x] == after[y * 144 + x]) continue;
+        if (++count <= 5) changed += " " + std::to_string(x) + "," + std::to_string(y);
+      }
+    return count == 0 ? "" : std::to_string(count) + " pixels changed, as" + changed;
+  }
+
+  // What the window shows now against what it shows once wholly repainted.
+  std::string UnlikeAWholeRepaint() {
+    const auto shown = Shown();
+    InvalidateRect(FMain->Handle(), nullptr, TRUE);
+    headless::RunUntilIdle();
+    return ChangedOutside(shown, Shown(), skin::Place{0, 0, 0, 0});
+  }
+};
+
+TEST_F(StepPictureTest, ArrowsAndKeysChangeOnlyTheirOwnBox) {
+  struct Step {
+    const char* what;
+    bool beats;  // the beats box, else the tempo box
+    std::function<void()> press, release;
+  };
+  const auto arrowPress = [this](int y) { return [this, y] { Press(95, y); }; };
+  const auto arrowRelease = [this](int y) { return [this, y] { Release(95, y); }; };
+  const auto key = [](WORD vk) {
+    return [vk] {
+      headless::PressKey(vk);
+      headless::RunUntilIdle();
+    };
+  };
+  const int tempoUp = skin::kTempoBox.top + 4, tempoDown = skin::kTempoBox.top + 16;
+  const int beatsUp = skin::kBeatsBox.top + 4, beatsDown = skin::kBeatsBox.top + 16;
+  const Step steps[] = {
+      {"a click on the tempo box's up arrow", false, arrowPress(tempoUp), arrowRelease(tempoUp)},
+      {"a click on the tempo box's down arrow", false, arrowPress(tempoDown), arrowRelease(tempoDown)},
+      {"a click on the beats box's up arrow", true, arrowPress(beatsUp), arrowRelease(beatsUp)},
+      {"a click on the beats box's down arrow", true, arrowPress(beatsDown), arrowRelease(beatsDown)},
+      {"a held press on the tempo box's up arrow", false,
+       [&] {
+         arrowPress(tempoUp)();
+         headless::RunFor(1000);  // the press repeats
+       },
+       arrowRelease(tempoUp)},
+      {"the Up key in the tempo box", false, key(VK_UP), [] {}},
+      {"the Down key in the beats box", true, key(VK_DOWN), [] {}},
+  };
+  Start();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const skin::Place box = step.beats ? skin::kBeatsBox : skin::kTempoBox;
+    // The box has the focus already: a focus that moves changes the other box's look.
+    (step.beats ? FMain->SBBeats : FMain->SBTempo)->SetFocus();
+    headless::RunUntilIdle();
+    const auto before = Shown();
+    step.press();
+    EXPECT_EQ(ChangedOutside(before, Shown(), box), "") << "while pressed";
+    EXPECT_EQ(UnlikeAWholeRepaint(), "") << "while pressed";
+    step.release();
+    EXPECT_EQ(ChangedOutside(before, Shown(), box), "") << "after the release";
+    EXPECT_EQ(UnlikeAWholeRepaint(), "") << "after the release";
+  }
+  EXPECT_EQ(FMain->SBBeats->Value(), 3);
+  EXPECT_GT(FMain->SBTempo->Value(), 121);
+}

@@ -206,6 +206,81 @@ TEST_P(PendulixPauseTest, PauseHoldsTheLampsAndShowsThePauseKeyPressed) {
 INSTANTIATE_TEST_SUITE_P(ClickAndSpace, PendulixPauseTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "PauseClicked" : "SpacePressed"; });
 
+// A step of a number box, by its arrows or the Up and Down keys, changes that box alone: the
+// other box and its arrows, and the skin around them, are as they were (the lamps flash
+// meanwhile). A press on an arrow once drew the whole skin over both boxes.
+TEST_F(PendulixWindowTest, ArrowsAndKeysChangeOnlyTheBoxTheyStep) {
+  enum class Action { kClickUp, kClickDown, kHoldUp, kUpKey, kDownKey };
+  struct Step {
+    const char* what;
+    int boxTop;  // the tempo box's, or the beats box's
+    Action action;
+  };
+  constexpr int kTempoTop = 26, kBeatsTop = 46, kBoxHeight = 20, kArrowX = 95;
+  const Step steps[] = {
+      {"a click on the tempo box's up arrow", kTempoTop, Action::kClickUp},
+      {"a click on the tempo box's down arrow", kTempoTop, Action::kClickDown},
+      {"a held press on the tempo box's up arrow", kTempoTop, Action::kHoldUp},
+      {"the Up key in the tempo box", kTempoTop, Action::kUpKey},
+      {"a click on the beats box's up arrow", kBeatsTop, Action::kClickUp},
+      {"a held press on the beats box's up arrow", kBeatsTop, Action::kHoldUp},
+      {"the Down key in the beats box", kBeatsTop, Action::kDownKey},
+  };
+  const auto changedOutside = [&](const Screenshot& before, const Screenshot& after, int boxTop) {
+    if (before.pixels.size() != after.pixels.size()) return std::string("no screenshot");
+    int changed = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool box = x >= kSpinLeft && x <= kSpinRight && y >= boxTop && y < boxTop + kBoxHeight;
+        const bool lamps = x >= kLampX && x < kLampX + kLampSize && y >= kGreenY && y < kRedY + kLampSize;
+        if (box || lamps || before.Pixel(x, y) == after.Pixel(x, y)) continue;
+        if (++changed == 1) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    return changed == 0 ? std::string() : std::to_string(changed) + " pixels changed," + first;
+  };
+  const auto settled = [&] {
+    std::this_thread::sleep_for(300ms);
+    return app.Capture(0, 0, kWidth, kHeight);
+  };
+
+  StartAndWait();
+  int picture = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    app.Click(kSpinLeft + 10, step.boxTop + 10);  // the box has the focus, which a click may move
+    const Screenshot before = settled();
+    const int arrowY = step.boxTop + (step.action == Action::kClickDown ? 15 : 5);
+    switch (step.action) {
+      case Action::kClickUp:
+      case Action::kClickDown:
+      case Action::kHoldUp:
+        app.MoveTo(kArrowX, arrowY);
+        desktop.Xdotool({"mousedown", "1"});
+        if (step.action == Action::kHoldUp) std::this_thread::sleep_for(1s);  // it repeats
+        {
+          const Screenshot held = settled();
+          EXPECT_EQ(changedOutside(before, held, step.boxTop), "") << "while the arrow is held";
+          WritePicture("pendulix-step-" + std::to_string(picture) + "-held", held);
+        }
+        desktop.Xdotool({"mouseup", "1"});
+        break;
+      case Action::kUpKey:
+        app.Key("Up");
+        break;
+      case Action::kDownKey:
+        app.Key("Down");
+        break;
+    }
+    const Screenshot after = settled();
+    WritePicture("pendulix-step-" + std::to_string(picture++), after);
+    EXPECT_EQ(changedOutside(before, after, step.boxTop), "") << "after the step";
+    EXPECT_FALSE(before.SameIn(after, kSpinLeft, step.boxTop, 30, kBoxHeight)) << "the box shows its new value";
+  }
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd();
+}
+
 TEST_F(PendulixWindowTest, ATempoTypedAndEnteredSetsTheBeatAndIsWrittenAtOff) {
   StartAndWait();
   // The tempo box has the focus with its text selected.

@@ -123,6 +123,42 @@ TEST_F(WindowsTest, AWindowIsPaintedOnceEvenIfItsHandlerDoesNotBeginPainting) {
   EXPECT_EQ(paintMessages, 1);
 }
 
+// A paint draws only within the part it was asked for, as a handler that draws its whole
+// picture expects; outside a paint, drawing goes everywhere in the window.
+TEST_F(WindowsTest, APaintChangesNoPixelOutsideThePartBeingPainted) {
+  const auto fill = [](HWND w, std::uint32_t pixel) {
+    const auto surface = os::GetWindowSurface(w);
+    for (int y = surface->clip.top; y < surface->clip.bottom; ++y)
+      for (int x = surface->clip.left; x < surface->clip.right; ++x)
+        surface->framebuffer->pixels[y * surface->framebuffer->width + x] = pixel;
+  };
+  std::uint32_t paintWith = 0;
+  const HWND window = CreateWindow(HWND{}, 0, 0, 20, 20, WS_VISIBLE, [&](HWND w, UINT m, WPARAM, LPARAM) {
+    if (m == WM_PAINT) {
+      PAINTSTRUCT paint;
+      BeginPaint(w, &paint);
+      fill(w, paintWith);
+      EndPaint(w, &paint);
+    }
+    return LRESULT{0};
+  });
+  made.push_back(window);
+  headless::RunUntilIdle();
+  fill(window, 1);
+  paintWith = 2;
+  const RECT part{5, 6, 9, 8};
+  InvalidateRect(window, &part, FALSE);
+  headless::RunUntilIdle();
+  const auto& framebuffer = *os::GetWindowSurface(window)->framebuffer;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool inside = x >= 5 && x < 9 && y >= 6 && y < 8;
+      ASSERT_EQ(framebuffer.Pixel(x, y), inside ? 2u : 1u) << x << "," << y;
+    }
+  fill(window, 3);  // after the paint: everywhere again
+  EXPECT_EQ(os::GetWindowSurface(window)->framebuffer->Pixel(0, 0), 3u);
+}
+
 TEST_F(WindowsTest, HiddenWindowsWaitToBePaintedUntilShown) {
   const HWND window = Make(HWND{}, 0, 0, 20, 20, 0);
   InvalidateRect(window, nullptr, FALSE);

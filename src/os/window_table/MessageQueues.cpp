@@ -291,7 +291,14 @@ LRESULT DispatchMessage(const MSG* message) {
     if (callback) callback(message->hwnd, WM_TIMER, message->wParam, message->time);
     return 0;
   }
-  const LRESULT result = CallProcedure(*message);
-  if (message->message == WM_PAINT) ValidateRect(message->hwnd, nullptr);
-  return result;
+  if (message->message != WM_PAINT) return CallProcedure(*message);
+  // Painted, whether or not the handler began and ended its paint, or left by an exception.
+  struct PaintOver {
+    HWND window;
+    ~PaintOver() {
+      os::window_table::EndPaintClip(window);
+      ValidateRect(window, nullptr);
+    }
+  } over{message->hwnd};
+  return CallProcedure(*message);
 }

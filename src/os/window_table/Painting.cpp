@@ -46,6 +46,12 @@ bool TakePaint(ThreadQueue& queue, MSG* out, HWND window) {
   return true;
 }
 
+void EndPaintClip(HWND window) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (WindowRecord* record = FindLocked(window)) record->paintClip.reset();
+}
+
 }  // namespace os::window_table
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
@@ -96,16 +102,22 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
   return TRUE;
 }
 
+// Until the paint ends, the window's drawing is kept within the part it was asked to paint, as
+// a paint's device context is clipped to the update region: a parent that paints its whole
+// picture leaves the children outside that part, which are not painted again, as they were.
 void BeginPaint(HWND window, PAINTSTRUCT* paint) {
   *paint = PAINTSTRUCT{};
-  auto owner = OwnerOf(window);
-  if (!owner) return;
-  std::lock_guard lock(owner->mutex);
-  auto it = owner->paint.find(window.value);
-  if (it == owner->paint.end()) return;
-  paint->fErase = it->second.erase ? TRUE : FALSE;
-  paint->rcPaint = it->second.rect;
-  owner->paint.erase(it);
+  if (auto owner = OwnerOf(window)) {
+    std::lock_guard lock(owner->mutex);
+    if (auto it = owner->paint.find(window.value); it != owner->paint.end()) {
+      paint->fErase = it->second.erase ? TRUE : FALSE;
+      paint->rcPaint = it->second.rect;
+      owner->paint.erase(it);
+    }
+  }
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (WindowRecord* record = FindLocked(window)) record->paintClip = paint->rcPaint;
 }
 
-void EndPaint(HWND, const PAINTSTRUCT*) {}
+void EndPaint(HWND window, const PAINTSTRUCT*) { EndPaintClip(window); }

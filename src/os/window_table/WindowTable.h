@@ -95,6 +95,9 @@ struct WindowRecord {
   std::string text;                          // the title of a top-level window
   bool textChanged = false;                  // since presented
   bool raiseRequested = false;               // brought to the top since presented
+  // Between BeginPaint and the end of the paint: the part being painted, in client
+  // coordinates, beyond which drawing into the window changes nothing.
+  std::optional<RECT> paintClip;
 };
 
 struct Registry {
@@ -144,6 +147,8 @@ void Notify(ThreadQueue& queue);
 
 // With the queue's mutex held: the next paint request or due timer, as a message.
 bool TakePaint(ThreadQueue& queue, MSG* out, HWND window);
+// The window's paint is over: drawing into it is no longer kept within the painted part.
+void EndPaintClip(HWND window);
 bool TakeTimer(ThreadQueue& queue, MSG* out, HWND window, bool remove);
 std::optional<std::uint64_t> NextTimerDueLocked(ThreadQueue& queue);
 

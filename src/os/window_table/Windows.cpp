@@ -456,6 +456,7 @@ std::optional<WindowSurface> GetWindowSurface(HWND window) {
   if (!record) return std::nullopt;
   WindowSurface surface;
   RECT clip{0, 0, record->bounds.right - record->bounds.left, record->bounds.bottom - record->bounds.top};
+  if (record->paintClip) IntersectRect(&clip, &clip, &*record->paintClip);
   // Walk up to the top-level window, moving the window's rectangle into each parent's
   // coordinates and clipping it by each parent's client area on the way.
   for (;;) {

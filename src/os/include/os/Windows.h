@@ -73,7 +73,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 // Whether part of the window waits to be painted, and which (the bounding rectangle).
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
-// Takes the window's pending paint request; call it in the WM_PAINT handler.
+// Takes the window's pending paint request; call it in the WM_PAINT handler. Until EndPaint
+// (or the end of the WM_PAINT), drawing into the window changes only pixels within rcPaint.
 void BeginPaint(HWND window, PAINTSTRUCT* paint);
 void EndPaint(HWND window, const PAINTSTRUCT* paint);
 
