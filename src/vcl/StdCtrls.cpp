@@ -182,6 +182,9 @@ void TCustomEdit::MoveCaretByKey(WORD key) {
 
 void TCustomEdit::TypeCharacter(char32_t character) {
   switch (character) {
+    case 1:  // Ctrl+A, as every desktop edit has it
+      SelectAll();
+      return;
     case 3:  // Ctrl+C
       CopyToClipboard();
       return;

@@ -28,6 +28,23 @@ TEST_F(AppTest, EnterCommitsATypedTempoAndSelectsIt) {
   }
 }
 
+// Click into the box, Ctrl+A, type: the whole text is replaced, in either box.
+TEST_F(AppTest, CtrlASelectsTheWholeTextOfEitherBox) {
+  Start();
+  for (TSpinBox* box : {FMain->SBTempo, FMain->SBBeats}) {
+    box->SetFocus();
+    box->SetSelStart(1);
+    box->SetSelLength(0);
+    headless::WithKeyHeld(VK_CONTROL, [] { headless::PressKey('A'); });
+    headless::Type(box == FMain->SBTempo ? "121" : "3");
+    headless::PressKey(VK_RETURN, "\r");
+    headless::RunUntilIdle();
+  }
+  EXPECT_EQ(FMain->SBTempo->Value(), 121);
+  EXPECT_EQ(FMain->FTickThread->FInterval, 495);
+  EXPECT_EQ(FMain->SBBeats->Value(), 3);
+}
+
 TEST_F(AppTest, TypingAloneIsNotHeardButIsWrittenAtExit) {
   Start();
   FMain->SBTempo->SelectAll();

@@ -306,6 +306,19 @@ TEST_F(PendulixWindowTest, ATempoTypedAndEnteredSetsTheBeatAndIsWrittenAtOff) {
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "90") << app.Settings();
 }
 
+// A click into the box puts the caret there; Ctrl+A selects the whole text again, as in every
+// desktop edit, so that what is typed replaces it.
+TEST_F(PendulixWindowTest, CtrlAInABoxSelectsItsWholeText) {
+  StartAndWait();
+  app.Click(kSpinLeft + 10, kSpinTop + 10);
+  app.Key("ctrl+a");
+  app.Type("121");
+  app.Key("Return");
+  app.Click(kOffClickX, kButtonClickY);
+  ExpectCleanEnd();
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "121") << app.Settings();
+}
+
 TEST_F(PendulixWindowTest, ADragMovesTheWindowAndItsNewPlaceIsWrittenAtExit) {
   StartAndWait();
   app.MoveTo(40, 10);  // above the spin boxes: the drag area

@@ -110,6 +110,10 @@ TEST_F(StdCtrlsTest, ArrowsHomeAndEndMoveTheCaretAndShiftSelects) {
 
 TEST_F(StdCtrlsTest, TheClipboardKeysCopyCutAndPasteTheFirstLine) {
   edit->SetText("4/4 time");
+  Select(2, 0);
+  Control('A');
+  EXPECT_EQ(edit->SelText(), "4/4 time") << "Ctrl+A selects all";
+  EXPECT_EQ(edit->Text(), "4/4 time");
   Select(0, 3);
   Control('C');
   EXPECT_EQ(headless::ClipboardText(), "4/4");
@@ -170,6 +174,8 @@ TEST_F(StdCtrlsTest, AReadOnlyEditKeepsItsTextButCopiesAndMoves) {
   Control('V');
   EXPECT_EQ(edit->Text(), "120");
   EXPECT_TRUE(texts.empty());
+  Select(1, 0);
+  Control('A');
   Control('C');
   EXPECT_EQ(headless::ClipboardText(), "120");
   Key(VK_HOME);
