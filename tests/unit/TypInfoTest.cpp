@@ -115,6 +115,16 @@ TEST(PublishedProperties, StoredWhenNotTheDefault) {
   control->Free();
 }
 
+// A set's default is its elements' bits, with no value taken for an element that the
+// enumeration lacks.
+TEST(PublishedProperties, ASetsDefaultIsTheBitsOfItsElements) {
+  TPropInfo info;
+  TPropertyOptions(info).Default(TTestStyles{tsBold, tsUnderline});
+  EXPECT_EQ(info.Default, std::optional<std::int64_t>{0b101});
+  TPropertyOptions(info).Default(TTestStyles{});
+  EXPECT_EQ(info.Default, std::optional<std::int64_t>{0});
+}
+
 TEST(PublishedMethods, BindToTheInstance) {
   TTestForm* form = New<TTestForm>(nullptr);
   const TMethodInfo* method = form->ClassInfo().FindMethod("buttonkey");

@@ -18,6 +18,8 @@ class TSet {
   constexpr void Exclude(Enum value) { bits_ &= ~Bit(value); }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr bool operator==(const TSet&) const = default;
+  // Bit n stands for the value n.
+  constexpr std::uint64_t Bits() const { return bits_; }
 
  private:
   static constexpr std::uint64_t Bit(Enum value) {

@@ -171,10 +171,7 @@ class TPropertyOptions {
   }
   template <class E>
   TPropertyOptions& Default(TSet<E> value) {
-    std::int64_t bits = 0;
-    for (unsigned element = 0; element < 64; ++element)
-      if (value.Contains(static_cast<E>(element))) bits |= std::int64_t{1} << element;
-    return Default(bits);
+    return Default(static_cast<std::int64_t>(value.Bits()));
   }
   TPropertyOptions& Stored(bool stored) {
     info_->Stored = stored;
