@@ -170,6 +170,7 @@ bool IsStorableKey(std::string_view key) {
 // The file's lines. A file whose text cannot be decoded counts as one that cannot be read: it
 // gives no values, and it is not replaced, which would lose its text.
 os::FileRead ReadProfile(const std::string& path, ProfileText& profile) {
+  if (path.empty()) return os::FileRead::Missing;  // a user's store where the user has no home
   std::string bytes;
   const os::FileRead read = os::ReadWholeFile(path, bytes);
   if (read != os::FileRead::Done) return read;
