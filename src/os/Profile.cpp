@@ -81,12 +81,11 @@ struct ProfileText {
     profile.encoding = content.encoding;
     std::string_view text = content.text;
     while (!text.empty()) {
-      const auto end = text.find_first_of("\r\n");
-      std::size_t endLength = 0;
-      if (end != std::string_view::npos) endLength = text.substr(end).starts_with("\r\n") ? 2 : 1;
-      profile.lines.push_back(Classify(std::string(text.substr(0, end)),
-                                       end == std::string_view::npos ? "" : std::string(text.substr(end, endLength))));
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + endLength);
+      const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+      const std::string_view rest = text.substr(end);
+      const std::size_t endLength = rest.starts_with("\r\n") ? 2 : rest.empty() ? 0 : 1;
+      profile.lines.push_back(Classify(std::string(text.substr(0, end)), std::string(rest.substr(0, endLength))));
+      text.remove_prefix(end + endLength);
     }
     return profile;
   }
