@@ -23,9 +23,9 @@ std::string Labelled(const std::string& label, const std::string& path) {
 std::string WhereTheSettingsLive(const std::string& programName) {
   const std::string beside = SettingsPathFor(ParamStr(0));
   const std::string store = os::ProfileStore(beside);
-  std::string text = Labelled("Settings file:", store);
+  std::string text = Labelled("Settings file:", store.empty() ? "none, as no home folder is known" : store);
   const auto site = os::ProfileSiteDefaults(beside);
-  if (site && !std::filesystem::exists(store))
+  if (site && (store.empty() || !std::filesystem::exists(store)))
     text += Labelled("  Not written yet; until it is, the starting values come from", *site);
   return text +
          "  Read at start-up and written back at the end. A copy in a folder of its own\n"

@@ -11,6 +11,7 @@
 #include "AtomicFile.h"
 #include "FileIo.h"
 #include "FollowedPath.h"
+#include "ProfileEncoding.h"
 #include "ProfileLock.h"
 #include "ProfileWriteBatchLocks.h"
 #include "ProfileStoreFiles.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   const auto first = text.find_first_not_of(kBlanks);
@@ -39,7 +39,7 @@ struct Line {
   enum class Kind { Other, Section, Key };
 
   std::string text;    // without its line end
-  std::string ending;  // "\n", "\r\n", or empty on a last line that has none
+  std::string ending;  // "\n", "\r\n", "\r", or empty on a last line that has none
   Kind kind = Kind::Other;
   std::string name;               // section or key name, blanks removed
   std::size_t valueBegin = 0;     // where the value starts in `text`, after "=" and blanks
@@ -70,40 +70,30 @@ Line Classify(std::string text, std::string ending) {
   return line;
 }
 
-// The lines of a profile file; writing them back gives the same bytes.
+// The lines of a profile file; writing them back gives the same bytes, in the file's encoding.
 struct ProfileText {
-  std::string byteOrderMark;
+  os::ProfileEncoding encoding = os::ProfileEncoding::EightBit;
   std::vector<Line> lines;
 
-  static ProfileText Parse(std::string_view bytes) {
+  // A line ends at CR LF, LF or a CR alone, as in the profile functions of Windows.
+  static ProfileText Parse(const os::ProfileContent& content) {
     ProfileText profile;
-    if (bytes.starts_with(kByteOrderMark)) {
-      profile.byteOrderMark = kByteOrderMark;
-      bytes.remove_prefix(kByteOrderMark.size());
-    }
-    while (!bytes.empty()) {
-      const auto newline = bytes.find('\n');
-      std::string_view text = bytes.substr(0, newline);
-      std::string_view ending;
-      if (newline != std::string_view::npos) {
-        ending = "\n";
-        if (text.ends_with('\r')) {
-          text.remove_suffix(1);
-          ending = "\r\n";
-        }
-        bytes.remove_prefix(newline + 1);
-      } else {
-        bytes = {};
-      }
-      profile.lines.push_back(Classify(std::string(text), std::string(ending)));
+    profile.encoding = content.encoding;
+    std::string_view text = content.text;
+    while (!text.empty()) {
+      const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+      const std::string_view rest = text.substr(end);
+      const std::size_t endLength = rest.starts_with("\r\n") ? 2 : rest.empty() ? 0 : 1;
+      profile.lines.push_back(Classify(std::string(text.substr(0, end)), std::string(rest.substr(0, endLength))));
+      text.remove_prefix(end + endLength);
     }
     return profile;
   }
 
   std::string Join() const {
-    std::string bytes = byteOrderMark;
-    for (const Line& line : lines) bytes += line.text + line.ending;
-    return bytes;
+    os::ProfileContent content{encoding, {}};
+    for (const Line& line : lines) content.text += line.text + line.ending;
+    return os::EncodeProfile(content);
   }
 
   // The line end that new lines get: the file's own, else "\n".
@@ -176,6 +166,19 @@ bool IsStorableKey(std::string_view key) {
          key.front() != '[' && key.front() != ';';
 }
 
+// The file's lines. A file whose text cannot be decoded counts as one that cannot be read: it
+// gives no values, and it is not replaced, which would lose its text.
+os::FileRead ReadProfile(const std::string& path, ProfileText& profile) {
+  if (path.empty()) return os::FileRead::Missing;  // a user's store where the user has no home
+  std::string bytes;
+  const os::FileRead read = os::ReadWholeFile(path, bytes);
+  if (read != os::FileRead::Done) return read;
+  const auto content = os::DecodeProfile(bytes);
+  if (!content) return os::FileRead::Failed;
+  profile = ProfileText::Parse(*content);
+  return os::FileRead::Done;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
@@ -185,10 +188,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   if (section == nullptr || key == nullptr) return 0;
 
   std::string_view result = defaultValue ? defaultValue : "";
-  std::string bytes;
   ProfileText profile;
-  if (fileName && os::ReadWholeFile(os::detail::ProfileFileToRead(fileName), bytes) == os::FileRead::Done) {
-    profile = ProfileText::Parse(bytes);
+  if (fileName && ReadProfile(os::detail::ProfileFileToRead(fileName), profile) == os::FileRead::Done) {
     if (const auto found = profile.FindKey(Trim(section), Trim(key)))
       result = profile.lines[*found].Value();
   }
@@ -211,6 +212,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   // The file written may be the user's own store rather than the one named: its lock and its
   // leftovers lie beside it.
   const std::string target = os::detail::ProfileFileToWrite(fileName);
+  if (target.empty()) return FALSE;
   // Read, change and replace under the lock, or another writer's change could be lost.
   const auto resolved = os::FollowedPath(target);
   if (!resolved) return FALSE;
@@ -219,10 +221,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   // A file that exists but cannot be read is not replaced: its other lines would be lost. The
   // site's defaults that the user's own file starts from are only a start: without them it
   // starts empty.
-  std::string bytes;
   const std::string source = os::detail::ProfileFileToRead(fileName);
-  if (os::ReadWholeFile(source, bytes) == os::FileRead::Failed && source == target) return FALSE;
-  ProfileText profile = ProfileText::Parse(bytes);
+  ProfileText profile;
+  if (ReadProfile(source, profile) == os::FileRead::Failed && source == target) return FALSE;
   profile.SetValue(sectionName, keyName, value);
   return os::ReplaceFileAtomically(target, profile.Join()) ? TRUE : FALSE;
 }

@@ -45,14 +45,15 @@ bool BesideAnInstalledExecutable(const std::string& path) {
   return Exists(folder + "/" PROFILE_DATA_FROM_EXECUTABLES "/" + WithoutExtension(BaseName(path)) + "/installed");
 }
 
-// The user's configuration folder by the XDG base directory rules, which ignore a
-// relative $XDG_CONFIG_HOME.
+bool IsAbsolute(const char* folder) { return folder && folder[0] == '/'; }
+
+// The user's configuration folder by the XDG base directory rules, which ignore a relative
+// $XDG_CONFIG_HOME. A relative $HOME is passed over too, for the user database's home: either
+// would put the file wherever the program was started.
 std::optional<std::string> ConfigHome() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome && configHome[0] == '/') return std::string(configHome);
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config";
-  if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir)
+  if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(configHome)) return std::string(configHome);
+  if (const char* home = std::getenv("HOME"); IsAbsolute(home)) return std::string(home) + "/.config";
+  if (const passwd* user = ::getpwuid(::geteuid()); user && IsAbsolute(user->pw_dir))
     return std::string(user->pw_dir) + "/.config";
   return std::nullopt;
 }
@@ -97,7 +98,7 @@ namespace os {
 std::string ProfileStore(const std::string& path) {
   if (!BesideAnInstalledExecutable(path)) return path;
   const auto configHome = ConfigHome();
-  if (!configHome) return path;
+  if (!configHome) return {};
   return InStore(*configHome, path);
 }
 
@@ -114,13 +115,13 @@ namespace os::detail {
 
 std::string ProfileFileToRead(const std::string& path) {
   const std::string store = ProfileStore(path);
-  if (store == path || Exists(store)) return store;
+  if (store == path || (!store.empty() && Exists(store))) return store;
   return ProfileSiteDefaults(path).value_or(store);
 }
 
 std::string ProfileFileToWrite(const std::string& path) {
   const std::string store = ProfileStore(path);
-  if (store != path) MakeFolders(FolderOf(store));
+  if (store != path && !store.empty()) MakeFolders(FolderOf(store));
   return store;
 }
 

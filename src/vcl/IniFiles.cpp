@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where an installed copy's user has no home folder (os/ProfileStore.h).
+const std::string kNoStore = "the settings file: no home folder is known";
+
 constexpr DWORD kValueBufferSize = 2048;
 
 int HexDigitValue(char c) {
@@ -88,9 +91,12 @@ bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident)
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
-  if (!WritePrivateProfileString(Section.c_str(), Ident.c_str(), Value.c_str(), fileName_.c_str()))
-    // The file that failed: an installed program's users each write a file of their own.
-    throw EIniFileException("Unable to write to " + os::ProfileStore(fileName_));
+  if (!WritePrivateProfileString(Section.c_str(), Ident.c_str(), Value.c_str(), fileName_.c_str())) {
+    // The file that failed: an installed program's users each write a file of their own, and
+    // a user without a home folder has none.
+    const std::string store = os::ProfileStore(fileName_);
+    throw EIniFileException("Unable to write to " + (store.empty() ? kNoStore : store));
+  }
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {

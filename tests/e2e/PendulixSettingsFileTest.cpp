@@ -2,7 +2,7 @@
 // The real Pendulix executable and what may be at its settings path: things that are no
 // settings file (the window still comes, with the defaults, and OFF still ends it), a second
 // copy of the program ending at the same moment as the first, journals that are none, another
-// user's link, a file at the size limit, and a file with an ACL.
+// user's link, a file at the size limit, a file with an ACL, and a file in UTF-16.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "support/PendulixApp.h"
@@ -271,6 +272,33 @@ TEST_F(PendulixSettingsFileTest, TheFilesAclAndExtendedAttributesStay) {
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+// A file that Windows' profile functions keep in Unicode: UTF-16LE after its byte-order mark.
+TEST_F(PendulixSettingsFileTest, AFileInUtf16IsReadAndWrittenBackInUtf16) {
+  const auto utf16le = [](std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    return bytes;
+  };
+  const std::u16string head = u"\uFEFF; r\u00E9glages \U0001F3B5\r\n[POSITION]\r\nLeft=100\r\nTop=120\r\n[PENDULIX]\r\n";
+  const std::u16string tail = u"\r\nBeats=3\r\n\r\n[OTHER PROGRAM]\r\nKept=yes\r\n";
+  PendulixApp run{desktop, E2E_PENDULIX};
+  run.WriteSettings(utf16le(head + u"Tempo=90" + tail));
+  run.Start();
+  ASSERT_TRUE(run.WaitForWindow(kPatience)) << "no window; the program said: " << run.Process().Errors();
+  EXPECT_EQ(run.Left(), 100) << "the settings were not read";
+  EXPECT_EQ(run.Top(), 120);
+
+  run.Key("Up");  // in the tempo box, which has the focus
+  std::this_thread::sleep_for(300ms);
+  run.Process().Signal(SIGTERM);
+  const auto status = run.Process().WaitForExit(kPatience);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(status->exited && status->code == 0) << run.Process().Errors();
+  EXPECT_EQ(run.Process().Errors(), "");
+  EXPECT_EQ(run.Settings(), utf16le(head + u"Tempo=91" + tail +
+                                    u"\r\n[MIDI]\r\nDevice=-1\r\nMinorTick=33\r\nMajorTick=37\r\nVelocity=127\r\n"));
 }
 
 }  // namespace

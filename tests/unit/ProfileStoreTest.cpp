@@ -4,6 +4,7 @@
 // starting from the site's defaults. Each case runs a small program (profile_probe) from a
 // folder of the test's making.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,14 +52,18 @@ class ProfileStoreTest : public ::testing::Test {
   }
 
   // Runs the probe with XDG_CONFIG_HOME, XDG_CONFIG_DIRS and HOME of the test's, changed by
-  // `environment` (an empty value removes the variable); as nobody when asked.
+  // `environment` (an empty value removes the variable); as nobody when asked, or as a user
+  // without an entry in the user database; in `workingFolder` when one is given.
+  enum class As { Tester, Nobody, UserWithoutEntry };
   Outcome Probe(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {},
-                bool asNobody = false) const {
+                As user = As::Tester, const std::string& workingFolder = {}) const {
     environment.try_emplace("XDG_CONFIG_HOME", ConfigHome());
     environment.try_emplace("XDG_CONFIG_DIRS", SiteFolder());
     environment.try_emplace("HOME", temp.Path("home"));
     std::vector<std::string> argv;
-    if (asNobody) argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    if (user == As::Nobody) argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    if (user == As::UserWithoutEntry) argv = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
+    if (!workingFolder.empty()) argv.insert(argv.end(), {"env", "-C", workingFolder});
     argv.push_back(Program() + "/probe");
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Outcome outcome;
@@ -87,8 +92,8 @@ TEST_F(ProfileStoreTest, ACopyInAFolderOfItsOwnKeepsTheFileBesideItself) {
   if (geteuid() != 0) return;  // run as nobody by root
   std::filesystem::permissions(Program(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-  EXPECT_EQ(Probe({"store"}, {}, true).output, Beside());
-  EXPECT_EQ(Probe({"write", "PENDULIX", "Tempo", "80"}, {}, true).status, 1);
+  EXPECT_EQ(Probe({"store"}, {}, As::Nobody).output, Beside());
+  EXPECT_EQ(Probe({"write", "PENDULIX", "Tempo", "80"}, {}, As::Nobody).status, 1);
   EXPECT_FALSE(std::filesystem::exists(ConfigHome()));
 }
 
@@ -162,6 +167,12 @@ TEST_F(ProfileStoreTest, ASiteFileThatCannotBeReadNeverStopsTheUsersOwnFile) {
          ASSERT_EQ(chmod(SiteFile().c_str(), 0600), 0);
        }},
       {"a folder", [&] { std::filesystem::create_directories(SiteFile()); }},
+      {"UTF-16 with a byte left over",
+       [&] {
+         std::string bytes = "\xFF\xFE";
+         for (const char c : std::string("[PENDULIX]\nTempo=100\n")) bytes += {c, '\0'};
+         WriteSiteFile(bytes + "x");
+       }},
       {"a FIFO",
        [&] {
          std::filesystem::create_directories(SiteFolder() + "/probe");
@@ -176,8 +187,8 @@ TEST_F(ProfileStoreTest, ASiteFileThatCannotBeReadNeverStopsTheUsersOwnFile) {
     // nobody cannot read what root keeps to itself; its configuration folder is the test's.
     std::filesystem::create_directories(ConfigHome());
     ASSERT_EQ(chown(ConfigHome().c_str(), 65534, 65534), 0);
-    EXPECT_EQ(Probe({"read", "PENDULIX", "Tempo"}, {}, true).output, "<missing>");
-    EXPECT_EQ(Probe({"write", "PENDULIX", "Tempo", "90"}, {}, true).status, 0);
+    EXPECT_EQ(Probe({"read", "PENDULIX", "Tempo"}, {}, As::Nobody).output, "<missing>");
+    EXPECT_EQ(Probe({"write", "PENDULIX", "Tempo", "90"}, {}, As::Nobody).status, 0);
     EXPECT_EQ(ReadFile(UsersFile()), "[PENDULIX]\nTempo=90\n");
   }
 }
@@ -185,18 +196,50 @@ TEST_F(ProfileStoreTest, ASiteFileThatCannotBeReadNeverStopsTheUsersOwnFile) {
 TEST_F(ProfileStoreTest, TheUsersConfigurationFolderIsXdgConfigHomeOrDotConfigInTheirHome) {
   MarkInstalled();
   const std::string home = temp.Path("home");
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr) << "the tester has no entry in the user database";
+  const std::string entrysHome = entry->pw_dir;
+  // Relative folders are ignored, as the XDG base directory rules say of $XDG_CONFIG_HOME: the
+  // file would move with the working folder. Then the user database's home counts.
   struct Case {
     std::string xdgConfigHome;
+    std::string home;
     std::string store;
   };
   const Case cases[] = {
-      {"/somewhere/else", "/somewhere/else/probe/probe.ini"},
-      {"", home + "/.config/probe/probe.ini"},
-      {"relative/folder", home + "/.config/probe/probe.ini"},  // ignored, as the XDG base directory rules say
+      {"/somewhere/else", home, "/somewhere/else/probe/probe.ini"},
+      {"/somewhere/else", "relative/home", "/somewhere/else/probe/probe.ini"},
+      {"", home, home + "/.config/probe/probe.ini"},
+      {"relative/folder", home, home + "/.config/probe/probe.ini"},
+      {"", "relative/home", entrysHome + "/.config/probe/probe.ini"},
+      {"relative/folder", "relative/home", entrysHome + "/.config/probe/probe.ini"},
+      {"", "", entrysHome + "/.config/probe/probe.ini"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("XDG_CONFIG_HOME=" + c.xdgConfigHome);
-    EXPECT_EQ(Probe({"store"}, {{"XDG_CONFIG_HOME", c.xdgConfigHome}}).output, c.store);
+    SCOPED_TRACE("XDG_CONFIG_HOME=" + c.xdgConfigHome + " HOME=" + c.home);
+    EXPECT_EQ(Probe({"store"}, {{"XDG_CONFIG_HOME", c.xdgConfigHome}, {"HOME", c.home}}).output, c.store);
+  }
+}
+
+// Neither $HOME nor the user database gives a home that can be written (nobody's is
+// /nonexistent), or the user has no entry at all: the write fails, and nothing is made in the
+// working folder.
+TEST_F(ProfileStoreTest, WithoutAHomeToWriteInTheWriteFailsAndNothingIsMadeInTheWorkingFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the probe as other users";
+  MarkInstalled();
+  const std::string working = temp.Path("working");
+  std::filesystem::create_directories(working);
+  std::filesystem::permissions(working, std::filesystem::perms::all);
+  for (const As user : {As::Nobody, As::UserWithoutEntry}) {
+    SCOPED_TRACE(user == As::Nobody ? "nobody" : "a user without an entry");
+    for (const char* home : {"relative/home", ""}) {
+      SCOPED_TRACE(std::string("HOME=") + home);
+      const std::map<std::string, std::string> environment{{"XDG_CONFIG_HOME", ""}, {"HOME", home}};
+      EXPECT_EQ(Probe({"write", "PENDULIX", "Tempo", "90"}, environment, user, working).status, 1);
+      EXPECT_EQ(Probe({"read", "PENDULIX", "Tempo"}, environment, user, working).output, "<missing>");
+      EXPECT_TRUE(std::filesystem::is_empty(working)) << "made in the working folder";
+      EXPECT_FALSE(std::filesystem::exists(Beside())) << "written beside the installed program";
+    }
   }
 }
 

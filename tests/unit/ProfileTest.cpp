@@ -149,6 +149,108 @@ TEST(ProfileWrite, ChangesOnlyTheValueAndKeepsEveryOtherLine) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.ini"});
 }
 
+// A file in UTF-16 as its bytes: `text` (its byte-order mark included) a code unit at a time.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+std::string Utf16Le(std::u16string_view text) { return Utf16(text, false); }
+std::string Utf16Be(std::u16string_view text) { return Utf16(text, true); }
+
+// A comment beyond ASCII, a pair of surrogates in UTF-16 included, that must come back as it was.
+const std::u16string kUnicodeBefore =
+    u"\uFEFF; r\u00E9glages \U0001F3B5\r\n[pendulix]\r\nTempo = 90\r\nBeats=3\r\n\r\n[MIDI]\r\nDevice=-1\r\n";
+const std::u16string kUnicodeAfter =
+    u"\uFEFF; r\u00E9glages \U0001F3B5\r\n[pendulix]\r\nTempo = 100\r\nBeats=3\r\n\r\n[MIDI]\r\nDevice=-1\r\n"
+    u"Velocity=127\r\n\r\n[POSITION]\r\nLeft=10\r\n";
+
+// Each file is read in its own encoding and with its own line ends, and written back in them:
+// its byte-order mark and byte order kept, every line that is kept with its own line end, new
+// lines with the file's first.
+TEST(ProfileEncodings, AFileIsReadAndWrittenBackInItsOwnEncodingAndLineEnds) {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* tempo;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", Utf16Le(kUnicodeBefore), "90", Utf16Le(kUnicodeAfter)},
+      {"UTF-16BE", Utf16Be(kUnicodeBefore), "90", Utf16Be(kUnicodeAfter)},
+      {"UTF-16LE with LF and no line end at the end",
+       Utf16Le(u"\uFEFF[PENDULIX]\nTempo=90\nBeats=3\n\n[MIDI]\nDevice=-1"), "90",
+       Utf16Le(u"\uFEFF[PENDULIX]\nTempo=100\nBeats=3\n\n[MIDI]\nDevice=-1\nVelocity=127\n\n[POSITION]\nLeft=10\n")},
+      {"UTF-16LE, only its byte-order mark", Utf16Le(u"\uFEFF"), kMissing,
+       Utf16Le(u"\uFEFF[PENDULIX]\nTempo=100\n\n[MIDI]\nVelocity=127\n\n[POSITION]\nLeft=10\n")},
+      {"UTF-8 with its byte-order mark",
+       "\xEF\xBB\xBF; r\xC3\xA9glages \xF0\x9F\x8E\xB5\r\n[pendulix]\r\nTempo = 90\r\nBeats=3\r\n\r\n[MIDI]\r\n"
+       "Device=-1\r\n",
+       "90",
+       "\xEF\xBB\xBF; r\xC3\xA9glages \xF0\x9F\x8E\xB5\r\n[pendulix]\r\nTempo = 100\r\nBeats=3\r\n\r\n[MIDI]\r\n"
+       "Device=-1\r\nVelocity=127\r\n\r\n[POSITION]\r\nLeft=10\r\n"},
+      {"CR alone", "[PENDULIX]\rTempo=90\rBeats=3\r\r[MIDI]\rDevice=-1\r", "90",
+       "[PENDULIX]\rTempo=100\rBeats=3\r\r[MIDI]\rDevice=-1\rVelocity=127\r\r[POSITION]\rLeft=10\r"},
+      {"CR LF, LF and CR mixed", "; mixed\r\n[PENDULIX]\nTempo=90\rBeats=3\r\n\n[MIDI]\rDevice=-1", "90",
+       "; mixed\r\n[PENDULIX]\nTempo=100\rBeats=3\r\n\n[MIDI]\rDevice=-1\r\nVelocity=127\r\n\r\n[POSITION]\r\n"
+       "Left=10\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, c.before);
+
+    EXPECT_EQ(Read(file, "PENDULIX", "Tempo"), c.tempo);
+    EXPECT_EQ(Read(file, "midi", "DEVICE"), c.tempo == kMissing ? kMissing : "-1");
+    EXPECT_EQ(Read(file, "PENDULIX", "Beats"), c.tempo == kMissing ? kMissing : "3");
+    ASSERT_TRUE(Write(file, "PENDULIX", "Tempo", "100"));
+    ASSERT_TRUE(Write(file, "MIDI", "Velocity", "127"));
+    ASSERT_TRUE(Write(file, "POSITION", "Left", "10"));
+
+    EXPECT_EQ(ReadFile(file), c.after);
+    EXPECT_EQ(Read(file, "PENDULIX", "Tempo"), "100");
+    EXPECT_EQ(Read(file, "POSITION", "Left"), "10");
+  }
+}
+
+// UTF-16 that is not whole cannot be read back as it was, nor written back without harm: it
+// reads as missing keys and is not written, as a file that cannot be read.
+TEST(ProfileEncodings, BrokenUtf16GivesTheDefaultsAndIsNotWritten) {
+  const std::u16string text = u"\uFEFF[PENDULIX]\r\nTempo=90\r\n; x\r\n";
+  const auto withUnit = [&](char16_t unit, std::size_t at) {
+    std::u16string broken = text;
+    broken.insert(at, 1, unit);
+    return broken;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"an odd number of bytes", Utf16Le(text) + "x"},
+      {"a high surrogate alone", Utf16Le(withUnit(0xD800, text.size() - 2))},
+      {"a low surrogate alone", Utf16Le(withUnit(0xDC00, text.size() - 2))},
+      {"a high surrogate at the end", Utf16Be(withUnit(0xDBFF, text.size()))},
+      {"a low surrogate before a high one", Utf16Be(text + std::u16string{0xDC00, 0xD800, u'\r', u'\n'})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, c.bytes);
+
+    EXPECT_EQ(Read(file, "PENDULIX", "Tempo"), kMissing);
+    EXPECT_FALSE(Write(file, "PENDULIX", "Tempo", "100"));
+    EXPECT_EQ(ReadFile(file), c.bytes);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
+  }
+}
+
 TEST(ProfileWrite, BuildsANewFileInTheOrderOfWriting) {
   TempFolder folder;
   const std::string file = folder.Path("pendulix.ini");

@@ -6,7 +6,9 @@
 // values are removed. The first line of a key wins where a hand-edited file repeats one; a
 // section named twice counts as one. A write changes only the value of the key's line (or adds
 // the key at the end of its section, or the section at the end of the file) and keeps every
-// other line byte for byte: comments, blank lines, other sections, odd lines, line ends.
+// other line byte for byte: comments, blank lines, other sections, odd lines, line ends (CR LF,
+// LF or a CR alone). A file in UTF-16 after its byte-order mark is read and written in it, its
+// byte order kept; UTF-16 that is not whole reads as missing keys and cannot be written.
 //
 // Every write replaces the whole file at once: a temporary file beside it is written, flushed
 // to the disk and renamed over the old one, so a crash or a full disk never leaves a torn or

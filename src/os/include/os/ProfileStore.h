@@ -10,6 +10,9 @@
 // starts from their text (from nothing, where they cannot be read). A file beside an installed
 // copy is neither read nor written.
 //
+// A relative $XDG_CONFIG_HOME or $HOME counts as unset, as the file would follow the working
+// folder; without either, the home that the user database gives counts.
+//
 // What tells an installed copy is what its installation lays down: the file
 // DATADIR/NAME/installed, where DATADIR is the installation's data folder (share) beside the
 // executable's (bin). Every other file is itself.
@@ -20,7 +23,9 @@
 
 namespace os {
 
-// Where the profile functions keep the file at `path` for this user.
+// Where the profile functions keep the file at `path` for this user; empty for an installed
+// copy's file when no absolute home folder is known, where nothing is kept: reads find the
+// site's defaults, and writes fail.
 std::string ProfileStore(const std::string& path);
 
 // The site's defaults that reads of the file at `path` find until the user's own file exists;
