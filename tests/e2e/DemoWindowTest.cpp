@@ -206,7 +206,11 @@ TEST_F(DemoWindowTest, DoingNothingCostsNoProcessorTime) {
 
 TEST(DemoWithoutDisplayTest, SaysNoDisplayWasFoundAndFails) {
   TempFolder folder;
-  for (const std::string display : {"", ":9999"}) {
+  // A display that surely does not answer, and is nobody else's: a screen that our own server
+  // lacks. A number guessed free could be another program's display.
+  XvfbDesktop desktop;
+  ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+  for (const std::string& display : {std::string(), desktop.Display() + ".9"}) {
     SCOPED_TRACE("DISPLAY=" + display);
     ChildProcess demo({E2E_DEMO, "0", "0"}, With({{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}),
                       folder.Path("out"), folder.Path("err"));

@@ -26,20 +26,33 @@ bool Screenshot::SameIn(const Screenshot& other, int left, int top, int areaWidt
   return true;
 }
 
-XvfbDesktop::XvfbDesktop() {
-  // Xvfb picks a free display itself and writes its number once it is ready.
+XvfbDesktop::XvfbDesktop() : XvfbDesktop(std::vector<ScreenSize>{{kWidth, kHeight}}) {}
+
+XvfbDesktop::XvfbDesktop(ScreenSize secondScreen)
+    : XvfbDesktop(std::vector<ScreenSize>{{kWidth, kHeight}, secondScreen}) {}
+
+XvfbDesktop::XvfbDesktop(std::vector<ScreenSize> screens) : screens_(std::move(screens)) {
+  std::vector<std::string> argv{"Xvfb", "-displayfd", ""};
+  for (std::size_t i = 0; i < screens_.size(); ++i)
+    argv.insert(argv.end(), {"-screen", std::to_string(i),
+                             std::to_string(screens_[i].width) + "x" + std::to_string(screens_[i].height) + "x24"});
+  argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
+  // Xvfb picks a free display itself and writes its number once it is ready: a number looked
+  // for here could be taken by another server in the meantime, whose windows a test would
+  // then drive.
   int ready[2];
   if (pipe(ready) != 0) return;
+  argv[2] = std::to_string(ready[1]);
+  std::vector<char*> args;
+  for (std::string& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
   server_ = fork();
   if (server_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(ready[0]);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDERR_FILENO);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-    const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    execvp("Xvfb", args.data());
     _exit(127);
   }
   close(ready[1]);
@@ -50,10 +63,20 @@ XvfbDesktop::XvfbDesktop() {
   while (poll(&readable, 1, kStartPatienceMs) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
   close(ready[0]);
   if (!number.empty() && c == '\n') {
-    display_ = ":" + number;
+    serverDisplay_ = ":" + number;
+    display_ = serverDisplay_;
   } else {
     std::fprintf(stderr, "gave up after %d s waiting for Xvfb to say its display\n", kStartPatienceMs / 1000);
   }
+}
+
+void XvfbDesktop::UseScreen(int screen) {
+  if (screen < 0 || static_cast<std::size_t>(screen) >= screens_.size() || serverDisplay_.empty()) {
+    std::fprintf(stderr, "no screen %d on this desktop\n", screen);
+    return;
+  }
+  screen_ = static_cast<std::size_t>(screen);
+  display_ = serverDisplay_ + "." + std::to_string(screen);
 }
 
 XvfbDesktop::~XvfbDesktop() {
@@ -122,7 +145,12 @@ std::map<std::string, std::string> XvfbDesktop::Environment() const {
 
 std::string XvfbDesktop::Xdotool(const std::vector<std::string>& arguments) const {
   std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument);
+    // xdotool moves the pointer on screen 0 unless told otherwise, whatever DISPLAY names.
+    if (argument == "mousemove" && display_ != serverDisplay_)
+      argv.insert(argv.end(), {"--screen", std::to_string(screen_)});
+  }
   return RunTool(argv, Environment());
 }
 
@@ -146,7 +174,7 @@ std::optional<WindowGeometry> XvfbDesktop::Geometry(const std::string& window) c
     if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
   }
   if (!values.contains("X") || !values.contains("WIDTH")) return std::nullopt;
-  return WindowGeometry{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+  return WindowGeometry{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"], values["SCREEN"]};
 }
 
 std::string XvfbDesktop::Title(const std::string& window) const {
@@ -176,10 +204,11 @@ bool XvfbDesktop::RequestClose(const std::string& window) const {
 }
 
 Screenshot XvfbDesktop::TakeScreenshot() const {
+  // The root window of DISPLAY's screen.
   const std::string rgb = RunTool({"import", "-silent", "-window", "root", "-depth", "8", "rgb:-"}, Environment());
-  Screenshot shot{kWidth, kHeight, {}};
-  if (rgb.size() != static_cast<std::size_t>(kWidth) * kHeight * 3) return Screenshot{};
-  shot.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
+  Screenshot shot{Width(), Height(), {}};
+  if (rgb.size() != static_cast<std::size_t>(Width()) * Height() * 3) return Screenshot{};
+  shot.pixels.resize(static_cast<std::size_t>(Width()) * Height());
   for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
     const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[at])); };
     shot.pixels[i] = byte(i * 3) << 16 | byte(i * 3 + 1) << 8 | byte(i * 3 + 2);
@@ -188,6 +217,9 @@ Screenshot XvfbDesktop::TakeScreenshot() const {
 }
 
 Screenshot XvfbDesktop::Capture(int left, int top, int width, int height) const {
+  // X refuses an area beyond the root window, and Xlib's answer to that ends the test.
+  if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > Width() || top + height > Height())
+    return Screenshot{};
   ::Display* display = XOpenDisplay(display_.c_str());
   if (!display) return Screenshot{};
   Screenshot shot;

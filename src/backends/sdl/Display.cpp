@@ -13,6 +13,7 @@
 
 #include "backends/sdl/BorderlessHint.h"
 #include "backends/sdl/DisplayLoss.h"
+#include "backends/sdl/x11/OnlyTheNamedScreen.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
 #include "os/ScreenInput.h"
@@ -73,6 +74,9 @@ std::string Display::Start() {
     if (drivers.empty()) return NoDisplayFound();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  const bool triesX11 = chosenOnPurpose ? std::string_view(chosen).find("x11") != std::string_view::npos
+                                         : HasEnvironment("DISPLAY");
+  if (triesX11) KeepSdlToTheNamedScreen();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return chosenOnPurpose ? std::string("no display found: SDL_VIDEODRIVER=") + chosen + " cannot start (" +
                                  SDL_GetError() + ")"

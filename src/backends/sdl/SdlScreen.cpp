@@ -17,6 +17,8 @@
 //   conversion it leaks: written through X as UTF-8 instead (WindowSystemTitle);
 // - Xlib's exit on a broken connection: replaced, so that the program ends in order with its
 //   settings written (DisplayLoss);
+// - SDL's displays on an X server of several screens, which put every window on screen 0 and
+//   span the other screens: SDL is kept to the screen that DISPLAY names (OnlyTheNamedScreen);
 // - SDL's silent offscreen driver without a DISPLAY: refused unless SDL_VIDEODRIVER names it
 //   (Display);
 // - wake-ups through the X server, which wait for it to be scheduled: another thread wakes the
