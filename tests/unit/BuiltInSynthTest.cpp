@@ -187,7 +187,8 @@ TEST_F(BuiltInSynthTest, OpensOnceAtATimeRefusesBrokenMessagesAndOpensAgainAfter
 }
 
 // Without a soundfont the synthesizer cannot open; without an audio output it opens and
-// keeps looking for one. Either way the user reads one line of ours on stderr.
+// keeps looking for one. Either way the user reads one line of ours on stderr: where no sound
+// server answers, that first, then why SDL's device could not stand in.
 TEST_F(BuiltInSynthTest, WithoutSoundFontItFailsWithACodeAndWithoutAudioOutputItOpensSilent) {
   const std::string emptyFolder = ::testing::TempDir() + "no-soundfonts-" + std::to_string(getpid());
   std::filesystem::create_directories(emptyFolder);
@@ -199,8 +200,12 @@ TEST_F(BuiltInSynthTest, WithoutSoundFontItFailsWithACodeAndWithoutAudioOutputIt
   };
   const Case cases[] = {
       {emptyFolder, "disk", MMSYSERR_NODRIVER, "no General MIDI soundfont in " + emptyFolder},
-      {"", "no-such-driver", MMSYSERR_NOERROR, "no audio output"},
+      {"", "no-such-driver", MMSYSERR_NOERROR, "no audio output (Audio target 'no-such-driver' not available)"},
+      {"", "pulseaudio", MMSYSERR_NOERROR,
+       "no audio output (no sound server answered: Connection refused; nor could SDL's audio device be opened: "
+       "Could not setup connection to PulseAudio)"},
   };
+  setenv("PULSE_SERVER", ("unix:" + emptyFolder + "/no-server-here").c_str(), 1);
   for (const Case& c : cases) {
     synth::SetSoundFontFolder(c.soundFontFolder);
     setenv("SDL_AUDIODRIVER", c.audioDriver.c_str(), 1);
@@ -219,6 +224,7 @@ TEST_F(BuiltInSynthTest, WithoutSoundFontItFailsWithACodeAndWithoutAudioOutputIt
     EXPECT_EQ(said.rfind("Pendulix: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+  unsetenv("PULSE_SERVER");
   std::filesystem::remove(emptyFolder);
   // Nothing was left half open: with both back, the synthesizer opens.
   synth::SetSoundFontFolder("");
