@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real Pendulix executable started from a shell without some of its standard streams
-// (`2>&-`, `1>&-`, `<&-`): each status line it writes costs nothing but the line, the window
-// comes, OFF ends it and the settings are written.
+// (`2>&-`, `1>&-`, `<&-`), and with its stderr in a pipe whose reader has gone: each status line
+// it writes costs nothing but the line, the window comes, OFF ends it and the settings are
+// written.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -104,5 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedStreams{"NoneOfThem", "<&- 1>&- 2>&-", false},
                       ClosedStreams{"NoneOfThemServerLater", "<&- 1>&- 2>&-", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// `pendulix 2>fifo` whose reader has gone: the line that says the sound output was lost goes
+// nowhere, and the program beats on.
+TEST_F(PendulixStandardStreamsTest, AStatusLineIntoAPipeThatNobodyReadsCostsOnlyTheLine) {
+  const std::string fifo = app.FilePath("stderr-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open until the program has its end of the pipe, which the shell's open waits for;
+  // the program itself must not inherit it.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  StartRedirected("2>'" + fifo + "'");
+  ASSERT_TRUE(app.WaitForWindow(kPatience)) << "no window";
+  close(reader);
+  server.Stop();
+  const auto status = app.Process().WaitForExit(3s);
+  ASSERT_FALSE(status) << "ended by its status line: " << (status->exited ? "status " : "signal ") << status->code;
+  ExpectOffEndsItWithTheSettingsWritten();
+}
 
 }  // namespace
