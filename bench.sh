@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the release build with the benchmarks and runs each; every line they print is a
-# figure, `name: value unit`.
+# figure, `name: value unit`. What a benchmark says on stderr goes to build-bench/logs/NAME.log;
+# one that fails is named on stderr with its log, the others still run, and the status is 1.
 #
 #   ./bench.sh          every benchmark but the soak: about ten minutes
 #   ./bench.sh --long   and the soak too: half an hour of the real executable (soak_bench)
@@ -12,7 +13,21 @@ if [[ "${1:-}" == "--long" ]]; then long=true; fi
 scripts/install-deps.sh bench  # the desktop benchmarks run the program on an Xvfb and a sound server, as the tests do
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
+mkdir -p build-bench/logs
+failed=()
 for bench in build-bench/bench/*_bench; do
   if [[ "$bench" == */soak_bench ]] && ! $long; then continue; fi
-  "$bench" 2>/dev/null
+  name=$(basename "$bench")
+  log=build-bench/logs/$name.log
+  status=0
+  "$bench" 2>"$log" || status=$?
+  if ((status != 0)); then
+    echo "bench.sh: $name failed with status $status; what it said on stderr ($log):" >&2
+    sed 's/^/  /' "$log" >&2
+    failed+=("$name")
+  fi
 done
+if ((${#failed[@]} > 0)); then
+  echo "bench.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -3,8 +3,10 @@
 // --version, --list-ports) before it needs a display.
 #include "Main.h"
 #include "Usage.h"
+#include "os/StandardStreams.h"
 
 int main() {
+  os::OpenClosedStandardStreams();
   DescribeProgram(PendulixDescription());
   Application->Initialize();
   Application->CreateForm(FMain);

@@ -63,6 +63,11 @@ std::string Usage(const std::string& programName) {
          "  L                            Link on or off: play in time with the programs\n"
          "                               of a Link session on the local network\n"
          "                               (its tempo, beats and bars)\n"
+         "Signals:\n"
+         "  SIGINT (Ctrl+C), SIGTERM,    end as OFF does, saving every setting; a\n"
+         "  SIGHUP (terminal closed)     second one while it ends ends it at once\n"
+         "  SIGPIPE                      ignored: a line on stderr that nobody reads\n"
+         "                               is lost, and the beat goes on\n"
          "\n" +
          WhereTheSettingsLive(programName) +
          "  [POSITION]  Left, Top   the window's place on the screen (centred at first)\n"

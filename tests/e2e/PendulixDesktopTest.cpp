@@ -159,8 +159,8 @@ TEST_F(PendulixDesktopTest, ASavedPlaceFarOffTheScreenComesUpCentred) {
   EXPECT_EQ(Setting(app, "POSITION", "Left"), std::to_string(kCentredLeft));
 }
 
-// A desktop's logout sends SIGTERM; Ctrl+C in a terminal, SIGINT. The message box that OFF
-// brought up counts as answered, and the second one goes to stderr.
+// A desktop's logout sends SIGTERM; Ctrl+C in a terminal, SIGINT; the terminal closing, SIGHUP.
+// The message box that OFF brought up counts as answered, and the second one goes to stderr.
 class PendulixSignalWhileAMessageIsUpTest : public PendulixDesktopTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PendulixSignalWhileAMessageIsUpTest, EndsTheProgramWithinSeconds) {
@@ -182,8 +182,10 @@ TEST_P(PendulixSignalWhileAMessageIsUpTest, EndsTheProgramWithinSeconds) {
   EXPECT_EQ(app.Settings(), settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, PendulixSignalWhileAMessageIsUpTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sigint"; });
+INSTANTIATE_TEST_SUITE_P(SigtermSigintAndSighup, PendulixSignalWhileAMessageIsUpTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+                           return info.param == SIGTERM ? "Sigterm" : info.param == SIGINT ? "Sigint" : "Sighup";
+                         });
 
 TEST_F(PendulixDesktopTest, TheDisplayGoingAwayLeavesAJustTypedTempoSaved) {
   StartAndWait(app);
@@ -402,6 +404,7 @@ TEST_F(PendulixDesktopTest, HelpVersionPortsAndAWrongOptionAnswerWithoutADisplay
                                       "Settings file: " + app.SettingsPath(),
                                       "  [PENDULIX]  Tempo       beats a minute, 8..250 (120)",
                                       "  OFF, or Ctrl+Q               end, saving every setting",
+                                      "  SIGHUP (terminal closed)     second one while it ends ends it at once",
                                       "The full manual: man pendulix",
                                       "Report bugs to: maintainers@pendulix.invalid"};
   const std::vector<std::string> version{

@@ -392,9 +392,9 @@ TEST_F(PendulixWindowTest, HoldingTIsOneTapAndTapsInTimeSetTheTempo) {
   EXPECT_NEAR(tempo, 150, 10) << app.Settings();
 }
 
-// OFF, Ctrl+Q and SIGTERM each end the program at once, with every setting written, in the
-// order of the first shut-down.
-enum class Ending { kOffClicked, kCtrlQ, kSigterm };
+// OFF, Ctrl+Q, SIGTERM and SIGHUP (the terminal it was started from closed) each end the
+// program at once, with every setting written, in the order of the first shut-down.
+enum class Ending { kOffClicked, kCtrlQ, kSigterm, kSighup };
 class PendulixEndTest : public PendulixWindowTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
@@ -412,6 +412,9 @@ TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
     case Ending::kSigterm:
       app.Process().Signal(SIGTERM);
       break;
+    case Ending::kSighup:
+      app.Process().Signal(SIGHUP);
+      break;
   }
   const auto took = ExpectCleanEnd();
   RecordProperty("end_ms", static_cast<int>(took.count()));
@@ -424,8 +427,8 @@ TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
   EXPECT_EQ(e2e::ParseSettings(app.Settings()), expected) << app.Settings();
 }
 
-INSTANTIATE_TEST_SUITE_P(OffCtrlQAndSigterm, PendulixEndTest,
-                         ::testing::Values(Ending::kOffClicked, Ending::kCtrlQ, Ending::kSigterm),
+INSTANTIATE_TEST_SUITE_P(OffCtrlQAndSignals, PendulixEndTest,
+                         ::testing::Values(Ending::kOffClicked, Ending::kCtrlQ, Ending::kSigterm, Ending::kSighup),
                          [](const auto& info) {
                            switch (info.param) {
                              case Ending::kOffClicked:
@@ -434,6 +437,8 @@ INSTANTIATE_TEST_SUITE_P(OffCtrlQAndSigterm, PendulixEndTest,
                                return "CtrlQ";
                              case Ending::kSigterm:
                                return "Sigterm";
+                             case Ending::kSighup:
+                               return "Sighup";
                            }
                            return "";
                          });

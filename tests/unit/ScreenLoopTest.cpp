@@ -190,15 +190,19 @@ TEST_F(ScreenLoopTest, TerminationSignalsCloseTheTopLevelWindowsOfTheScreensThre
   EXPECT_EQ(closes, 2) << "one WM_CLOSE for each top-level window, none for the child";
 }
 
-// In a process of its own, as the requests to end are counted for the whole process.
-TEST(ScreenLoopDeathTest, ARequestBeforeTheFirstWindowClosesItAndASecondEndsTheProcessAtOnce) {
+// In a process of its own, as the requests to end are counted for the whole process. Each
+// signal that asks the program to end: SIGTERM, SIGINT and SIGHUP.
+class ScreenLoopDeathTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenLoopDeathTest, ARequestBeforeTheFirstWindowClosesItAndASecondEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int signal = GetParam();
   EXPECT_EXIT(
       {
         fake_screen::Reset();
         if (!os::StartScreen().empty()) _exit(10);
         os::ForwardTerminationSignals();
-        kill(getpid(), SIGTERM);
+        kill(getpid(), signal);
         for (int i = 0; i < 500 && !os::TerminationRequested(); ++i) std::this_thread::sleep_for(10ms);
         bool closed = false;
         const auto closing = [&closed](HWND, UINT message, WPARAM, LPARAM) {
@@ -213,11 +217,16 @@ TEST(ScreenLoopDeathTest, ARequestBeforeTheFirstWindowClosesItAndASecondEndsTheP
         RunLoop();
         if (!closed) _exit(11);
         // The program does not end when asked; asked again, it ends at once.
-        kill(getpid(), SIGTERM);
+        kill(getpid(), signal);
         std::this_thread::sleep_for(10s);
         _exit(12);
       },
-      ::testing::ExitedWithCode(128 + SIGTERM), "");
+      ::testing::ExitedWithCode(128 + signal), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTerminationSignal, ScreenLoopDeathTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "Sigterm" : info.param == SIGINT ? "Sigint" : "Sighup";
+                         });
 
 }  // namespace

@@ -58,14 +58,18 @@ struct AudioOutput::Keeper {
     // when one answers. One that is there but does not answer is waited for, not passed over:
     // SDL would wait for it too, for longer.
     const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (!driver || !*driver || std::string_view(driver) == "pulseaudio") {
-      bool serverThere = false;
-      auto lossNotice = [this] { Notice(); };
-      if (auto device = PulseAudioOutput::Open(*source, wakeFd, lossNotice, stopping, problem, serverThere))
-        return device;
-      if (serverThere || stopping) return nullptr;
-    }
-    return SdlAudioOutput::Open(*source, observer, problem);
+    if (driver && *driver && std::string_view(driver) != "pulseaudio")
+      return SdlAudioOutput::Open(*source, observer, problem);
+    bool serverThere = false;
+    auto lossNotice = [this] { Notice(); };
+    if (auto device = PulseAudioOutput::Open(*source, wakeFd, lossNotice, stopping, problem, serverThere))
+      return device;
+    if (serverThere || stopping) return nullptr;
+    // The user reads why there is no server first: the fallback's failure alone would hide it.
+    std::string fallbackProblem;
+    auto device = SdlAudioOutput::Open(*source, observer, fallbackProblem);
+    if (!device) problem += "; nor could SDL's audio device be opened: " + fallbackProblem;
+    return device;
   }
 
   void Notice() {

@@ -118,7 +118,7 @@ bool PulseAudioOutput::Connect(const std::atomic<bool>& stop, std::string& probl
   pa_context_set_state_callback(context_, &OnContextState, this);
   // Never starts a server of its own: the desktop's, or none.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    problem = std::string("no sound server: ") + pa_strerror(pa_context_errno(context_));
+    problem = std::string("no sound server answered: ") + pa_strerror(pa_context_errno(context_));
     return false;
   }
   if (pa_threaded_mainloop_start(loop_) < 0 || !LoopThreadRuns(stop)) {
@@ -138,7 +138,7 @@ bool PulseAudioOutput::Connect(const std::atomic<bool>& stop, std::string& probl
     problem = "the sound server does not answer";
   } else {
     serverThere = error != PA_ERR_CONNECTIONREFUSED && error != PA_ERR_INVALIDSERVER && error != PA_ERR_NOENTITY;
-    problem = std::string("no sound server: ") + pa_strerror(error);
+    problem = std::string("no sound server answered: ") + pa_strerror(error);
   }
   return false;
 }

@@ -3,17 +3,14 @@
 // to quit for the main windows, and the termination signals.
 #include "os/Screen.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "os/ScreenBackend.h"
 #include "os/ScreenInput.h"
 #include "os/Windows.h"
+#include "TerminationSignals.h"
 #include "WindowTable.h"
 
 using namespace os::window_table;
@@ -67,18 +64,7 @@ void ForwardTerminationSignals() {
     std::lock_guard lock(registry.mutex);
     if (registry.mainWindowThread.expired()) registry.mainWindowThread = CurrentQueueShared();
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  // Only this thread takes the signals, outside any handler: it may post like any other.
-  std::thread([signals] {
-    for (;;) {
-      int received = 0;
-      if (sigwait(&signals, &received) == 0) input::QuitRequested(128 + received);
-    }
-  }).detach();
+  TakeTerminationSignals(&input::QuitRequested);
 }
 
 bool TerminationRequested() { return terminationRequests.load() > 0; }
