@@ -26,7 +26,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kSampleRate = AudioOutput::kSampleRate;
 // Room for every message of several seconds of beats should the audio thread stall.
 constexpr std::size_t kQueueCapacity = 1024;
 // A note-on that reaches the stream this long after it could have been placed is no longer the
@@ -92,7 +91,10 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   MMRESULT Queue(DWORD packed, double dueIn);
 
   // The stream the output plays, on the audio thread.
-  void Restart(double latency) override;
+  void Restart(double latency, int sampleRate) override;
+  // The synthesizer and its renderer at `sampleRate`; false, with the ones there were kept,
+  // when FluidSynth cannot be set up for it.
+  bool MakeSynthesizer(int sampleRate);
   Change PlaceMessages(const FrameClock& clock, std::int64_t earliest) override;
   // Takes in the change that placing a message made, if any.
   void Widen(Change& change, std::int64_t changedFrom) const;
@@ -103,6 +105,8 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   void PublishLatency();
 
   bool holdsMapper_ = true;  // made only by an open that found the mapper free
+  std::string soundFont_;
+  int sampleRate_ = AudioOutput::kSampleRate;
   std::unique_ptr<Synthesizer> synthesizer_;
   std::unique_ptr<PhraseRenderer> renderer_;
   // The audio thread's alone once the output runs.
@@ -140,14 +144,13 @@ os::MidiOpenResult BuiltInSynth::Open() {
              "(the package timgm6mb-soundfont provides one).", folder.c_str());
     return {MMSYSERR_NODRIVER, nullptr};
   }
-  // Loaded before the output opens, so that the output never waits on it.
-  synth->synthesizer_ = Synthesizer::Create(soundFont, kSampleRate);
-  if (!synth->synthesizer_) {
+  // Loaded before the output opens, so that the output never waits on it: at the rate of most
+  // sinks. A stream at another rate has it made again, from samples FluidSynth keeps.
+  synth->soundFont_ = soundFont;
+  if (!synth->MakeSynthesizer(AudioOutput::kSampleRate)) {
     Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
     return {MMSYSERR_NODRIVER, nullptr};
   }
-  synth->renderer_ = std::make_unique<PhraseRenderer>(*synth->synthesizer_,
-                                                      std::llround(kLongestReplaySeconds * kSampleRate));
   lateMessages = 0;
   droppedMessages = 0;
   synth->output_ = std::make_unique<AudioOutput>(static_cast<StreamSource&>(*synth), std::move(observer), synth->wakeFd_);
@@ -192,10 +195,24 @@ MMRESULT BuiltInSynth::Close() {
   return MMSYSERR_NOERROR;
 }
 
-void BuiltInSynth::Restart(double latency) {
+bool BuiltInSynth::MakeSynthesizer(int sampleRate) {
+  auto synthesizer = Synthesizer::Create(soundFont_, sampleRate);
+  if (!synthesizer) return false;
+  renderer_.reset();
+  synthesizer_ = std::move(synthesizer);
+  renderer_ = std::make_unique<PhraseRenderer>(*synthesizer_, std::llround(kLongestReplaySeconds * sampleRate));
+  sampleRate_ = sampleRate;
+  return true;
+}
+
+void BuiltInSynth::Restart(double latency, int sampleRate) {
+  // A stream at a rate the synthesizer does not render at would be heard off pitch and tempo.
+  if (sampleRate != sampleRate_ && !MakeSynthesizer(sampleRate))
+    std::fprintf(stderr, "%s: the built-in synthesizer could not render at %d Hz.\n", os::ApplicationName().c_str(),
+                 sampleRate);
   renderer_->Restart();
   // FluidSynth renders ahead by up to one of its blocks.
-  latency_ = latency + static_cast<double>(synthesizer_->BlockFrames()) / kSampleRate;
+  latency_ = latency + static_cast<double>(synthesizer_->BlockFrames()) / sampleRate_;
   largestLatency_ = latency_ + kLargestRaise;
   PublishLatency();
 }
@@ -210,8 +227,9 @@ StreamSource::Change BuiltInSynth::PlaceMessages(const FrameClock& clock, std::i
   while (const TimedMessage* item = queue_.Front()) {
     auto frame = std::llround(clock.FrameAt(item->due + latency_));
     if (frame < earliest) {
-      const double lateness = static_cast<double>(earliest - frame) / kSampleRate;
-      const double sinceArrival = static_cast<double>(earliest) / kSampleRate - clock.FrameAt(item->arrival + latency_) / kSampleRate;
+      const double lateness = static_cast<double>(earliest - frame) / sampleRate_;
+      const double sinceArrival =
+          static_cast<double>(earliest) / sampleRate_ - clock.FrameAt(item->arrival + latency_) / sampleRate_;
       frame = earliest;
       // A note-off does not wake the output: it is taken at the next look, where it can only
       // shorten a note that still rings, and is never late.

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <random>
 
 #include "os/ApplicationIdentity.h"
 #include "os/RealTimePriorities.h"
@@ -20,7 +21,6 @@
 namespace synth {
 namespace {
 
-constexpr int kRate = AudioOutput::kSampleRate;
 constexpr int kBytesPerFrame = AudioOutput::kChannels * static_cast<int>(sizeof(std::int16_t));
 // How far ahead of what is heard the stream is kept written, at the least, and how often the
 // audio thread looks at it while nothing arrives. It writes whole blocks (kLargestWrite): the
@@ -72,11 +72,11 @@ double SteadyMomentOf(const struct timeval& wall) {
   return steadyNow - (realSeconds - wallSeconds);
 }
 
-std::uint32_t Bytes(double seconds) {
-  return static_cast<std::uint32_t>(std::llround(seconds * kRate)) * kBytesPerFrame;
-}
-
 }  // namespace
+
+std::uint32_t PulseAudioOutput::Bytes(double seconds) const {
+  return static_cast<std::uint32_t>(std::llround(seconds * rate_)) * kBytesPerFrame;
+}
 
 std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, int wakeFd, LossNotice lossNotice,
                                                     const std::atomic<bool>& stop, std::string& problem,
@@ -143,13 +143,43 @@ bool PulseAudioOutput::Connect(const std::atomic<bool>& stop, std::string& probl
   return false;
 }
 
+int PulseAudioOutput::DefaultSinkRate(const std::atomic<bool>& stop) {
+  struct Asked {
+    pa_threaded_mainloop* loop;
+    bool answered = false;
+    int rate = 0;
+  } asked{loop_};
+  const auto answer = [](pa_context*, const pa_sink_info* info, int eol, void* self) {
+    auto& asked = *static_cast<Asked*>(self);
+    if (info && info->sample_spec.rate > 0) asked.rate = static_cast<int>(info->sample_spec.rate);
+    if (eol != 0 || info) asked.answered = true;
+    pa_threaded_mainloop_signal(asked.loop, 0);
+  };
+  pa_operation* request = pa_context_get_sink_info_by_name(context_, "@DEFAULT_SINK@", answer, &asked);
+  if (!request) return 0;
+  WaitFor([&] { return asked.answered; }, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); },
+          stop);
+  // Not answered in time: the answer must not come to an `asked` that is gone.
+  if (!asked.answered) pa_operation_cancel(request);
+  pa_operation_unref(request);
+  return asked.rate;
+}
+
 bool PulseAudioOutput::ConnectStream(const std::atomic<bool>& stop, std::string& problem) {
   pa_threaded_mainloop_lock(loop_);
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(kRate), AudioOutput::kChannels};
+  // At the sink's own rate: the server then plays the stream as it is written. Through its
+  // resampler, a stream's reported position strays from what is heard as parts of the stream
+  // are written anew.
+  const int sinkRate = DefaultSinkRate(stop);
+  if (sinkRate >= kLowestRate && sinkRate <= kHighestRate) rate_ = sinkRate;
+  timeline_ = StreamTimeline(rate_);
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), AudioOutput::kChannels};
   stream_ = pa_stream_new(context_, "Beat", &sampleFormat, nullptr);
   bool ready = false;
   if (stream_) {
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
+    pa_stream_set_moved_callback(stream_, &OnMoved, this);
+    pa_stream_set_suspended_callback(stream_, &OnMoved, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = Bytes(kLargestHeldSeconds);
     // With ADJUST_LATENCY the server's own latency is half of what the target length leaves
@@ -222,14 +252,16 @@ bool PulseAudioOutput::WaitFor(Ready ready, Failed failed, const std::atomic<boo
 
 void PulseAudioOutput::Start() {
   pa_threaded_mainloop_lock(loop_);
-  source_.Restart(kLatencySeconds);
-  Write(0, std::llround(kAheadSeconds * kRate));
+  source_.Restart(kLatencySeconds, rate_);
+  Write(0, std::llround(kAheadSeconds * rate_));
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
   if (wakeFd_ >= 0) wakeEvent_ = api->io_new(api, wakeFd_, PA_IO_EVENT_INPUT, &OnWake, this);
   serviceTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnServiceTime, this);
+  timingTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnTimingTime, this);
   if (pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
   const auto end = std::chrono::steady_clock::now() + kFirstReportPatience;
-  while (!timeline_.Started() && !lost_ && std::chrono::steady_clock::now() < end) {
+  // One report after another, until they place the line.
+  while ((!timeline_.Started() || timeline_.WarmingUp()) && !lost_ && std::chrono::steady_clock::now() < end) {
     if (!timingPending_) RequestTiming();
     // Woken by the report's arrival, or by the tick of the loop's own.
     pa_threaded_mainloop_wait(loop_);
@@ -247,18 +279,18 @@ void PulseAudioOutput::Service() {
   }
   const double now = SteadySeconds();
   const bool settled = timeline_.Settled();
-  if (!timingPending_ && now - lastTimingRequest_ >= (settled ? kTimingSeconds : kSettlingTimingSeconds)) RequestTiming();
-  if (!timeline_.Started()) return;  // the first report is on its way
+  if (!timeline_.Started() || timeline_.WarmingUp()) return;  // the first reports are on their way
   const double heard = timeline_.FrameAt(now);
   const double reach = kReachMarginSeconds + (settled ? 0 : kSettlingReachSeconds);
-  const auto earliest = static_cast<std::int64_t>(std::ceil(heard + serverLatencyFrames_ + reach * kRate));
+  const auto earliest =
+      static_cast<std::int64_t>(std::ceil(heard + timeline_.Ahead(now) + serverLatencyFrames_ + reach * rate_));
   const StreamSource::Change changed = source_.PlaceMessages(timeline_, earliest);
   // While voices sound, a message may take effect up to half of FluidSynth's block before its
   // frame, still well within reach. Past the change (a click died away) the server holds what
   // it should already.
-  const auto reachMargin = static_cast<std::int64_t>(kReachMarginSeconds * kRate);
+  const auto reachMargin = static_cast<std::int64_t>(kReachMarginSeconds * rate_);
   if (changed.from < writeEnd_) Write(std::max(changed.from, earliest - reachMargin), std::min(changed.until, writeEnd_));
-  const auto target = static_cast<std::int64_t>(heard + kAheadSeconds * kRate);
+  const auto target = static_cast<std::int64_t>(heard + kAheadSeconds * rate_);
   if (target > writeEnd_) {
     const std::int64_t blocks = (target - writeEnd_ + kLargestWrite - 1) / kLargestWrite;
     Write(writeEnd_, writeEnd_ + blocks * kLargestWrite);
@@ -283,7 +315,6 @@ void PulseAudioOutput::Write(std::int64_t from, std::int64_t to) {
 
 void PulseAudioOutput::RequestTiming() {
   timingPending_ = true;
-  lastTimingRequest_ = SteadySeconds();
   if (pa_operation* request = pa_stream_update_timing_info(stream_, &OnTiming, this)) {
     pa_operation_unref(request);
   } else {
@@ -322,10 +353,32 @@ void PulseAudioOutput::OnServiceTime(pa_mainloop_api*, pa_time_event* event, con
                             pa_rtclock_now() + static_cast<pa_usec_t>(kServiceSeconds * 1e6));
 }
 
+void PulseAudioOutput::OnTimingTime(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  if (!output.timingPending_) output.RequestTiming();
+  output.ScheduleTiming();
+}
+
+void PulseAudioOutput::ScheduleTiming() {
+  // At moments of their own, a little sooner or later each time: reports asked for at a
+  // steady pace, or with the beats, could all fall at the same point of the server's graph
+  // cycle, and all look behind by the same part of one.
+  const double pace = timeline_.Settled() ? kTimingSeconds : kSettlingTimingSeconds;
+  const double next = pace * std::uniform_real_distribution<double>(0.5, 1.5)(random_);
+  pa_context_rttime_restart(context_, timingTimer_, pa_rtclock_now() + static_cast<pa_usec_t>(next * 1e6));
+}
+
 void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
   std::uint64_t count = 0;
   [[maybe_unused]] const auto read = ::read(fd, &count, sizeof count);
   static_cast<PulseAudioOutput*>(self)->Service();
+}
+
+void PulseAudioOutput::OnMoved(pa_stream*, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  output.timeline_.Moved();
+  // Where it is heard now comes from reports asked for often again until they settle.
+  if (output.timingTimer_) output.ScheduleTiming();
 }
 
 void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
@@ -335,7 +388,7 @@ void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
   const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
   if (!info || info->read_index_corrupt || !info->playing) return;
   // The frame heard at the server's moment: the one it read last, less what it holds.
-  output.serverLatencyFrames_ = static_cast<double>(info->sink_usec) * kRate / 1e6;
+  output.serverLatencyFrames_ = static_cast<double>(info->sink_usec) * output.rate_ / 1e6;
   const double heard = static_cast<double>(info->read_index) / kBytesPerFrame - output.serverLatencyFrames_;
   output.timeline_.AddReport(SteadyMomentOf(info->timestamp), heard);
 }

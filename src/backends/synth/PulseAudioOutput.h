@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ class PulseAudioOutput final : public AudioDevice {
 
   bool Connect(const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
   bool LoopThreadRuns(const std::atomic<bool>& stop);
+  // The default sink's rate, or 0 when the server does not say.
+  int DefaultSinkRate(const std::atomic<bool>& stop);
   bool ConnectStream(const std::atomic<bool>& stop, std::string& problem);
+  std::uint32_t Bytes(double seconds) const;
   // Waits, holding the loop's lock, until `ready` holds, or `failed`, `stop` or a deadline.
   template <class Ready, class Failed>
   bool WaitFor(Ready ready, Failed failed, const std::atomic<bool>& stop);
@@ -54,13 +58,20 @@ class PulseAudioOutput final : public AudioDevice {
   void Service();
   void Write(std::int64_t from, std::int64_t to);
   void RequestTiming();
+  void ScheduleTiming();
 
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
   static void OnServiceTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
+  static void OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
   static void OnWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags, void* self);
   static void OnTiming(pa_stream* stream, int success, void* self);
+  static void OnMoved(pa_stream* stream, void* self);
+
+  // Rates a sink may have that the stream takes on; others are resampled by the server.
+  static constexpr int kLowestRate = 8000;
+  static constexpr int kHighestRate = 192000;
 
   StreamSource& source_;
   const int wakeFd_;
@@ -69,15 +80,17 @@ class PulseAudioOutput final : public AudioDevice {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_time_event* serviceTimer_ = nullptr;
+  pa_time_event* timingTimer_ = nullptr;
   pa_io_event* wakeEvent_ = nullptr;
   std::atomic<bool> lost_{false};
   // The loop thread's alone once started.
+  int rate_ = AudioOutput::kSampleRate;  // the stream's, which is the sink's where it can be
   StreamTimeline timeline_{AudioOutput::kSampleRate};
   std::int64_t writeEnd_ = 0;           // frames written so far, from the stream's start
   double serverLatencyFrames_ = 0;      // how far ahead of what is heard the server reads
   bool timingPending_ = false;
-  double lastTimingRequest_ = 0;
   bool prioritySet_ = false;
+  std::minstd_rand random_{std::random_device{}()};
   std::vector<std::int16_t> buffer_;
 };
 

@@ -68,7 +68,7 @@ SdlAudioOutput::~SdlAudioOutput() {
 
 void SdlAudioOutput::Start() {
   // A message sent just after a callback began still lands after the buffer that callback fills.
-  source_.Restart(static_cast<double>(bufferFrames_) / AudioOutput::kSampleRate + kLatencyMargin);
+  source_.Restart(static_cast<double>(bufferFrames_) / AudioOutput::kSampleRate + kLatencyMargin, AudioOutput::kSampleRate);
   SDL_PauseAudioDevice(device_, 0);
 }
 

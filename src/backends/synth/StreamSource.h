@@ -18,9 +18,9 @@ class StreamSource {
  public:
   virtual ~StreamSource() = default;
 
-  // A new stream begins at frame 0 and nothing sounds. `latency` is how long after its moment
-  // a message should sound on this output, at the least.
-  virtual void Restart(double latency) = 0;
+  // A new stream begins at frame 0 and nothing sounds; it plays `sampleRate` frames a second.
+  // `latency` is how long after its moment a message should sound on this output, at the least.
+  virtual void Restart(double latency, int sampleRate) = 0;
 
   // Places the messages that have arrived, each at the frame `clock` gives for its moment
   // plus the latency, none before `earliest` (what lies before it has been heard, or is out

@@ -3,113 +3,179 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace synth {
 namespace {
-// The frontmost report of each stretch this long is one point of the envelope.
-constexpr double kStretchSeconds = 1.0;
-// The offset follows the frontmost points of the last seconds; the rate, those of the last
-// half minute, once they span a third of it.
-constexpr double kOffsetSeconds = 8.0;
-constexpr double kRateSeconds = 30.0;
-constexpr double kRateSpanSeconds = 10.0;
-// A device's clock differs from the system's by a few parts in a hundred thousand, never by this.
+// Where the stream is comes from the reports of the last seconds: the mean of those between
+// two quantiles, which leaves out reports that came early or late, and moves little from one
+// report to the next however coarse they are (PipeWire's whole graph cycles). The upper
+// quantile is how far the stream may have been read.
+constexpr double kPlaceSeconds = 40.0;
+constexpr double kLowerQuantile = 0.25;
+constexpr double kUpperQuantile = 0.95;
+// The line is left alone while it lies this close to where the reports put the stream; once
+// further off, it slews back until this close, at most this fast (parts of the nominal rate).
+constexpr double kDeadbandSeconds = 0.002;
+constexpr double kBackInPlaceSeconds = 0.00025;
+constexpr double kSlew = 10e-6;
+// Beyond this, the stream was moved and the latency is out of place: it is slewed back faster.
+constexpr double kFarSlewSeconds = 0.01;
+constexpr double kFarSlew = 100e-6;
+// The rate is fitted to the reports of the last minutes, once they span one, and taken on when
+// it differs from the one in use by more than this: less is the noise of the reports, which
+// the deadband takes.
+constexpr double kRateSeconds = 150.0;
+constexpr double kRateSpanSeconds = 60.0;
+constexpr double kRateStep = 10e-6;
+// ... and by more than this many times its standard error.
+constexpr double kRateCertainty = 4.0;
 constexpr double kLargestRateError = 500e-6;
-// How fast the line in use moves toward the envelope, and how far off it may be before it
-// jumps there instead.
-constexpr double kSlewPerSecond = 50e-6;
-constexpr double kJumpSeconds = 0.002;
-// Stretches whose every report lies this far behind the line, one after another for this
-// long: the stream has moved back (a device restarted after an underrun). Fewer are a server
-// that was kept from running and stamped its reports late.
-constexpr double kMovedBackSeconds = 0.02;
-constexpr int kMovedBackStretches = 3;
-// Until the envelope has this many points, the line follows the frontmost report at once.
-constexpr std::size_t kWarmUpStretches = 3;
+// Reports this far from the line, one after another: the stream is elsewhere (a sink
+// suspended and resumed, a device that restarted), and the line goes there.
+constexpr double kElsewhereSeconds = 0.05;
+constexpr int kElsewhereReports = 3;
+// Reports this long after a start or a move settle the line.
+constexpr double kSettleSeconds = 1.0;
 }  // namespace
 
-StreamTimeline::StreamTimeline(double sampleRate)
-    : nominalRate_(sampleRate), lineRate_(sampleRate), fitRate_(sampleRate) {}
+StreamTimeline::StreamTimeline(double sampleRate) : nominalRate_(sampleRate) {}
+
+void StreamTimeline::Start(double moment, double frame) {
+  if (!started_) startMoment_ = moment;
+  started_ = true;
+  latestMoment_ = settleFrom_ = moment;
+  baseMoment_ = correctionMoment_ = moment;
+  baseFrame_ = frame;
+  correction_ = correctionRate_ = learntRate_ = 0;
+  slewing_ = false;
+  reportsElsewhere_ = 0;
+  reports_.clear();
+  reports_.push_back({moment, 0});
+}
 
 void StreamTimeline::AddReport(double moment, double frame) {
-  const double jumpFrames = kJumpSeconds * nominalRate_;
-  if (!started_ || frame - FrameAt(moment) > jumpFrames) {
-    // The first report, or one that the stream has run ahead of the line: start from it.
-    started_ = true;
-    fronts_.clear();
-    lineMoment_ = fitMoment_ = moment;
-    lineFrame_ = fitFrame_ = frame;
-    lineRate_ = fitRate_ = nominalRate_;
-    stretchBegan_ = moment;
-    stretchHasPoint_ = false;
-  }
-  if (!stretchHasPoint_ || frame - FittedFrameAt(moment) > stretchFront_.frame - FittedFrameAt(stretchFront_.moment)) {
-    stretchFront_ = {moment, frame};
-    stretchHasPoint_ = true;
-  }
-  if (fronts_.size() < kWarmUpStretches && frame > FrameAt(moment)) {
-    lineMoment_ = moment;
-    lineFrame_ = frame;
-  }
-  if (moment - stretchBegan_ >= kStretchSeconds) EndStretch();
-}
-
-double StreamTimeline::FrameAt(double moment) const { return lineFrame_ + (moment - lineMoment_) * lineRate_; }
-
-bool StreamTimeline::Settled() const { return started_ && fronts_.size() >= kWarmUpStretches; }
-
-void StreamTimeline::EndStretch() {
-  const Point front = stretchFront_;
-  stretchBegan_ = front.moment;
-  stretchHasPoint_ = false;
-  if (FrameAt(front.moment) - front.frame > kMovedBackSeconds * nominalRate_) {
-    if (++stretchesBehind_ < kMovedBackStretches) return;
-    stretchesBehind_ = 0;
-    fronts_.clear();
-    lineMoment_ = fitMoment_ = front.moment;
-    lineFrame_ = fitFrame_ = front.frame;
+  if (!started_) {
+    Start(moment, frame);
     return;
   }
-  stretchesBehind_ = 0;
-  fronts_.push_back(front);
-  while (fronts_.front().moment < front.moment - kRateSeconds) fronts_.pop_front();
-  FitRate();
-  // The envelope: the frontmost of the recent points, at the fitted rate.
-  fitMoment_ = front.moment;
-  fitFrame_ = front.frame;
-  for (const Point& point : fronts_) {
-    if (point.moment < front.moment - kOffsetSeconds) continue;
-    fitFrame_ = std::max(fitFrame_, point.frame + (front.moment - point.moment) * fitRate_);
+  if (moment - startMoment_ < kStartingSeconds) {
+    // A stream that starts is read a cycle or two ahead, then falls back to its pace.
+    Start(moment, frame);
+    return;
   }
-  const double now = front.moment;
-  const double off = FittedFrameAt(now) - FrameAt(now);
-  double frame = FittedFrameAt(now);
-  if (fronts_.size() > kWarmUpStretches && std::abs(off) <= kJumpSeconds * nominalRate_) {
-    const double step = kSlewPerSecond * nominalRate_ * (now - lineMoment_);
-    frame = FrameAt(now) + std::clamp(off, -step, step);
+  latestMoment_ = std::max(latestMoment_, moment);
+  const double residual = frame - Base(moment);
+  reports_.push_back({moment, residual});
+  while (reports_.front().moment < latestMoment_ - kRateSeconds) reports_.pop_front();
+  if (WarmingUp()) {
+    // The first reports place the line: nothing lies on it yet.
+    correction_ = Estimate(moment)->place;
+    correctionMoment_ = moment;
+    return;
   }
-  lineMoment_ = now;
-  lineFrame_ = frame;
-  lineRate_ = fitRate_;
+
+  const double off = residual - Correction(moment);
+  if (std::abs(off) > kElsewhereSeconds * nominalRate_) {
+    if (++reportsElsewhere_ < kElsewhereReports) return;
+    // Only the reports from the new place count, and the line goes there.
+    reports_.erase(reports_.begin(), reports_.end() - kElsewhereReports);
+    reportsElsewhere_ = 0;
+    slewing_ = false;
+    settleFrom_ = moment;
+    correction_ = Estimate(moment)->place;
+    correctionMoment_ = moment;
+    correctionRate_ = learntRate_;
+    return;
+  }
+  if (reportsElsewhere_ > 0) {
+    // A few reports far off, then one in place again: a server that was kept from running.
+    reports_.erase(reports_.end() - 1 - reportsElsewhere_, reports_.end() - 1);
+    reportsElsewhere_ = 0;
+  }
+
+  LearnRate();
+  const auto estimate = Estimate(moment);
+  const double error = estimate->place - Correction(moment);
+  // Coarser reports (a server with a longer graph cycle) move their mean further from one
+  // report to the next: the bands widen with their spread.
+  const double deadband = std::max(kDeadbandSeconds * nominalRate_, estimate->spread / 4);
+  const double inPlace = std::max(kBackInPlaceSeconds * nominalRate_, estimate->spread / 16);
+  if (std::abs(error) > deadband) slewing_ = true;
+  if (std::abs(error) < inPlace) slewing_ = false;
+  double slew = 0;
+  if (slewing_) {
+    const double limit = (std::abs(error) > kFarSlewSeconds * nominalRate_ ? kFarSlew : kSlew) * nominalRate_;
+    slew = std::clamp(error, -limit, limit);  // at most a second's slew, so it stops in place
+  }
+  SetCorrectionRate(moment, learntRate_ + slew);
 }
 
-void StreamTimeline::FitRate() {
-  fitRate_ = nominalRate_;
-  if (fronts_.size() < 3 || fronts_.back().moment - fronts_.front().moment < kRateSpanSeconds) return;
-  double momentMean = 0, frameMean = 0;
-  for (const Point& point : fronts_) {
-    momentMean += point.moment;
-    frameMean += point.frame;
+void StreamTimeline::Moved() {
+  if (!started_) return;
+  reports_.clear();
+  reportsElsewhere_ = 0;
+  settleFrom_ = latestMoment_;
+}
+
+double StreamTimeline::FrameAt(double moment) const { return Base(moment) + Correction(moment); }
+
+bool StreamTimeline::Settled() const {
+  return started_ && !reports_.empty() && latestMoment_ - settleFrom_ >= kSettleSeconds;
+}
+
+double StreamTimeline::Ahead(double moment) const {
+  const auto estimate = Estimate(moment);
+  return estimate ? std::max(0.0, estimate->front - Correction(moment)) : 0.0;
+}
+
+std::optional<StreamTimeline::Place> StreamTimeline::Estimate(double moment) const {
+  std::vector<double> places;
+  for (auto it = reports_.rbegin(); it != reports_.rend() && it->moment >= latestMoment_ - kPlaceSeconds; ++it)
+    places.push_back(it->residual + (moment - it->moment) * learntRate_);
+  if (places.empty()) return std::nullopt;
+  std::sort(places.begin(), places.end());
+  const auto at = [&places](double quantile) {
+    return static_cast<std::size_t>(std::lround(quantile * static_cast<double>(places.size() - 1)));
+  };
+  const std::size_t lower = at(kLowerQuantile), upper = at(kUpperQuantile);
+  double sum = 0;
+  for (std::size_t i = lower; i <= upper; ++i) sum += places[i];
+  return Place{sum / static_cast<double>(upper - lower + 1), places[upper], places[upper] - places[lower]};
+}
+
+void StreamTimeline::LearnRate() {
+  if (reports_.size() < 3 || reports_.back().moment - reports_.front().moment < kRateSpanSeconds) return;
+  double momentMean = 0, residualMean = 0;
+  for (const Report& report : reports_) {
+    momentMean += report.moment;
+    residualMean += report.residual;
   }
-  momentMean /= static_cast<double>(fronts_.size());
-  frameMean /= static_cast<double>(fronts_.size());
+  momentMean /= static_cast<double>(reports_.size());
+  residualMean /= static_cast<double>(reports_.size());
   double momentSquares = 0, products = 0;
-  for (const Point& point : fronts_) {
-    momentSquares += (point.moment - momentMean) * (point.moment - momentMean);
-    products += (point.moment - momentMean) * (point.frame - frameMean);
+  for (const Report& report : reports_) {
+    momentSquares += (report.moment - momentMean) * (report.moment - momentMean);
+    products += (report.moment - momentMean) * (report.residual - residualMean);
   }
-  fitRate_ = std::clamp(products / momentSquares, nominalRate_ * (1 - kLargestRateError),
-                        nominalRate_ * (1 + kLargestRateError));
+  const double slope = products / momentSquares;
+  // How far off the fitted slope may be, from how far the reports lie from it.
+  double squares = 0;
+  for (const Report& report : reports_) {
+    const double off = report.residual - residualMean - slope * (report.moment - momentMean);
+    squares += off * off;
+  }
+  const double slopeError = std::sqrt(squares / static_cast<double>(reports_.size() - 2) / momentSquares);
+  const double largest = kLargestRateError * nominalRate_;
+  const double fitted = std::clamp(slope, -largest, largest);
+  if (std::abs(fitted - learntRate_) > std::max(kRateStep * nominalRate_, kRateCertainty * slopeError))
+    learntRate_ = fitted;
+}
+
+void StreamTimeline::SetCorrectionRate(double moment, double rate) {
+  correction_ = Correction(moment);
+  correctionMoment_ = moment;
+  correctionRate_ = rate;
 }
 
 }  // namespace synth
