@@ -152,7 +152,13 @@ void TTickThread::Pass() {
 }
 
 std::optional<double> TTickThread::TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed) {
-  const std::optional<os::BeatTimeline> timeline = Followed(FLinked ? LookAtSession(beats) : std::nullopt, resumed);
+  std::optional<os::BeatTimeline> timeline = Followed(FLinked ? LookAtSession(beats) : std::nullopt, resumed);
+  // Onto the session's grid only within half a period after a beat of the own grid: the session's
+  // first click at least half a click after that beat is then still ahead, and heard in its place.
+  if (timeline && !FOnSession) {
+    const std::optional<double> lastOwn = FGrid.LastDue();
+    if (lastOwn && static_cast<double>(now) >= *lastOwn + period / 2) timeline.reset();
+  }
   if (timeline.has_value() != FOnSession) {
     // The session joined or left, or its timeline is not followed or followed again: the beat
     // goes on from the last one, wherever it was sounded.

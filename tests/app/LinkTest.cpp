@@ -288,8 +288,12 @@ TEST_F(LinkTest, ATimelineThatCannotPlaceAClickIsNotFollowedUntilItHasHeldSteady
     EXPECT_EQ(FMain->SBTempo->Value(), tempo);
     ExpectOnTheSession((sane + 1200) * 1000, 1, 4, 60e6 / tempo);
     const auto all = NoteOns();
-    for (std::size_t k = 1; k < all.size(); ++k)
-      EXPECT_GE(static_cast<double>(all[k].due - all[k - 1].due), 60e6 / tempo / 2) << "within half a beat, " << k;
+    // Picking up the session's phase: never within half a click of the last, nor more than a
+    // click and a half after it.
+    for (std::size_t k = 1; k < all.size(); ++k) {
+      EXPECT_GE(static_cast<double>(all[k].due - all[k - 1].due), 60e6 / tempo / 2) << k;
+      EXPECT_LE(static_cast<double>(all[k].due - all[k - 1].due), 1.5 * 60e6 / tempo + 1) << k;
+    }
     Quit();
   }
 }
