@@ -17,10 +17,10 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # The Link tests run their peers in a network namespace of their own (iproute2's ip netns),
   # with a firewall in one of them (nftables): LinkHut, Link's reference peer, which needs a
   # JACK server (jackd1's, whose libjack0 FluidSynth already brings: jackd2's library would
-  # replace it and take librtmidi-dev with it).
+  # replace it and take librtmidi-dev with it); and a peer of announcements alone, a Python script.
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
-    iproute2 nftables ableton-link-utils jackd1)
+    iproute2 nftables ableton-link-utils jackd1 python3)
 fi
 # The peer the heard benchmark compares with: a simple audio-stream metronome from Debian;
 # and what the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).

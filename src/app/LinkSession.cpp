@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "OptionalSettings.h"
 #include "SessionGrid.h"
+#include "SessionTimelineCheck.h"
 #include "os/BeatSession.h"
 #include "os/Identity.h"
 #include "os/Time.h"
@@ -110,14 +111,34 @@ void TLinkSession::SessionChanged() {
     ShowPeers(peers);
     std::fprintf(stderr, "%s: %s in the Link session\n", os::ApplicationName().c_str(), PeersText(peers).c_str());
   }
+  ReportTimelineFollowed();
   std::optional<os::BeatTimeline> session = LookAtSession();
-  if (!session) return;
+  // A timeline that the beat does not follow gives the box no tempo and PAUSE no transport.
+  if (!session || !TimelineUsable(*session) || FForm.FTickThread->FTimelineChanges % 2 != 0) return;
   const int shown = BoxTempo(session->tempo, FForm.SBTempo->MinValue, FForm.SBTempo->MaxValue);
   FFollowing = true;
   if (shown != FForm.SBTempo->Value()) FForm.SBTempo->SetValue(shown);
   // A peer started or stopped the session's transport: the beat goes on or pauses with it.
-  if (FStartStopSync && session->playing == FForm.FPaused) FForm.TogglePause();
+  if (FStartStopSync && TransportUsable(*session) && session->playing == FForm.FPaused) FForm.TogglePause();
   FFollowing = false;
+}
+
+void TLinkSession::ReportTimelineFollowed() {
+  const DWORD changes = FForm.FTickThread->FTimelineChanges;
+  const auto say = [](const char* what) {
+    std::fprintf(stderr, "%s: the Link session's timeline is %s\n", os::ApplicationName().c_str(), what);
+  };
+  // One line for the end of the time said last, and a pair at most for any since.
+  DWORD said = FTimelineChangesSaid;
+  if (said % 2 != 0 && changes != said) {
+    say("usable again; the beat follows it");
+    ++said;
+  }
+  if (changes > said) {
+    say("not usable; the beat goes on by itself");
+    if (changes % 2 == 0) say("usable again; the beat follows it");
+  }
+  FTimelineChangesSaid = changes;
 }
 
 void TLinkSession::ShowPeers(std::size_t Peers) {

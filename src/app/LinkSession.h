@@ -46,6 +46,8 @@ class TLinkSession {
   void TurnOff();
   std::optional<os::BeatTimeline> LookAtSession() const;
   void ShowPeers(std::size_t Peers);
+  // A line on stderr when the beat thread stops or starts again following the session's timeline.
+  void ReportTimelineFollowed();
 
   TFMain& FForm;
   const std::string FTitle;  // the window's own, without the session
@@ -55,6 +57,7 @@ class TLinkSession {
   std::optional<bool> FEnabledSetting;
   std::optional<bool> FStartStopSyncSetting;
   std::size_t FPeers = 0;
+  DWORD FTimelineChangesSaid = 0;  // the beat thread's FTimelineChanges, as the last line said
   // The box or PAUSE is following the session: what they report does not go back to it.
   bool FFollowing = false;
 };

@@ -152,9 +152,16 @@ void TTickThread::Pass() {
 }
 
 std::optional<double> TTickThread::TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed) {
-  const std::optional<os::BeatTimeline> timeline = FLinked ? LookAtSession(beats) : std::nullopt;
+  std::optional<os::BeatTimeline> timeline = Followed(FLinked ? LookAtSession(beats) : std::nullopt, resumed);
+  // Onto the session's grid only within half a period after a beat of the own grid: the session's
+  // first click at least half a click after that beat is then still ahead, and heard in its place.
+  if (timeline && !FOnSession) {
+    const std::optional<double> lastOwn = FGrid.LastDue();
+    if (lastOwn && static_cast<double>(now) >= *lastOwn + period / 2) timeline.reset();
+  }
   if (timeline.has_value() != FOnSession) {
-    // The session joined or left: the beat goes on from the last one, wherever it was sounded.
+    // The session joined or left, or its timeline is not followed or followed again: the beat
+    // goes on from the last one, wherever it was sounded.
     if (timeline) {
       FSessionGrid.Restart(FGrid.LastDue());
     } else {
@@ -179,6 +186,19 @@ std::optional<os::BeatTimeline> TTickThread::LookAtSession(Byte beats) {
   if (timeline && SessionQuantum(timeline->tempo, beats) != timeline->quantum)
     timeline = os::BeatSessionTimeline(SessionQuantum(timeline->tempo, beats));
   if (timeline) FSessionTempo = timeline->tempo;
+  return timeline;
+}
+
+std::optional<os::BeatTimeline> TTickThread::Followed(std::optional<os::BeatTimeline> timeline, bool resumed) {
+  if (!FLinked || resumed) FTimelineCheck.Forget();
+  if (!timeline) return timeline;
+  const bool followed = FTimelineCheck.Follows(*timeline);
+  if (followed != (FTimelineChanges % 2 == 0)) {
+    FTimelineChanges = FTimelineChanges + 1;
+    // The main thread says so: a line on stderr is no business of the beat's.
+    if (const HWND window = FMain->WindowHandle()) PostMessage(window, WM_BEATSESSION, 0, 0);
+  }
+  if (!followed) timeline.reset();
   return timeline;
 }
 

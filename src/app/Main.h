@@ -9,6 +9,7 @@
 #include "LinkSession.h"
 #include "MidiOut.h"
 #include "SessionGrid.h"
+#include "SessionTimelineCheck.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
 #include "vcl/Forms.h"
@@ -52,6 +53,10 @@ class TTickThread : public TThread {
   Relaxed<Byte> FVelocity{0};
   // Written by the main thread: the beats follow the shared session while it is on.
   Relaxed<bool> FLinked{false};
+  // Written by the beat thread: how often it stopped or started again following the session's
+  // timeline (TSessionTimelineCheck), odd while it does not; each change is posted to the form
+  // as WM_BEATSESSION. A count, so that the form misses no change however quickly they come.
+  Relaxed<DWORD> FTimelineChanges{0};
   // Written by the beat thread after each beat, for the main thread: the beat's due moment and
   // its place in the bar, one word (TLastBeat) so that the two are never read apart.
   Relaxed<ULONGLONG> FLastBeat{0};
@@ -64,6 +69,8 @@ class TTickThread : public TThread {
   // Whether a beat is due at the pass at `now` and its due moment, on the grid or the session.
   std::optional<double> TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed);
   std::optional<os::BeatTimeline> LookAtSession(Byte beats);
+  // The timeline of a look, if the beat follows it.
+  std::optional<os::BeatTimeline> Followed(std::optional<os::BeatTimeline> timeline, bool resumed);
   ULONGLONG NextDueTick() const;
   // The exact beat length that FInterval and FPeriod give now.
   double Period() const;
@@ -72,6 +79,7 @@ class TTickThread : public TThread {
 
   TBeatGrid FGrid;
   TSessionGrid FSessionGrid;
+  TSessionTimelineCheck FTimelineCheck;
   bool FOnSession = false;  // the last pass followed the session
   double FSessionTempo = 0;  // as the last look found it
   // Written by the main thread (Resume), read by the beat thread, which keeps its own count.

@@ -27,7 +27,8 @@ void PostChange() {
 }
 
 BeatTimeline TimelineOf(const BeatSessionLook& look, double quantum) {
-  return BeatTimeline{look.tempo, quantum, static_cast<double>(look.moment), look.beat, look.playing};
+  return BeatTimeline{look.tempo, quantum, static_cast<double>(look.moment), look.beat, look.playing,
+                      look.playingMoment};
 }
 
 }  // namespace

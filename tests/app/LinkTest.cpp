@@ -3,6 +3,7 @@
 // headless backend, whose session's peers the test plays: the session's timeline as the beat's
 // grid, the tempo both ways, the transport, the L key, the title and the settings file.
 #include <cmath>
+#include <limits>
 
 #include "AppFixture.h"
 #include "backends/headless/BeatSession.h"
@@ -232,6 +233,86 @@ TEST_F(LinkTest, TheTitleCountsThePeersAndALineSaysWhenTheyComeAndGo) {
   char title[64] = {};
   GetWindowText(FMain->Handle(), title, sizeof title);
   EXPECT_STREQ(title, "Pendulix \u2014 Link, 1 peer") << "the window's title, as the taskbar shows it";
+}
+
+TEST_F(LinkTest, ATimelineThatCannotPlaceAClickIsNotFollowedUntilItHasHeldSteadyForASecond) {
+  const std::string notUsable = "Pendulix: the Link session's timeline is not usable; the beat goes on by itself\n";
+  const std::string usable = "Pendulix: the Link session's timeline is usable again; the beat follows it\n";
+  struct Case {
+    const char* what;
+    double absurdBeat;  // the session's beat from T + 1100 on, until it is put at `saneBeat`
+    double saneBeat;
+  };
+  constexpr double kLeap = 0;  // the session leaps 10 beats ahead and stays there
+  const Case cases[] = {
+      {"a beat that is not a number", std::numeric_limits<double>::quiet_NaN(), 100.25},
+      {"a beat beyond 2^52", 1e16, -7.5},
+      {"a leap of 10 beats", kLeap, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device = std::make_shared<headless::RecordingMidiDevice>();
+    device->SetLatency(kLatencyUs);
+    headless::SetMidiMapper(device);
+    WriteSettings("[LINK]\nEnabled=1\n");
+    clock->Set(T);
+    Start();
+    Session().SetPeers(1);
+    RunBeatUntil(T + 1100);
+    testing::internal::CaptureStderr();
+    ULONGLONG sane = GetTickCount64();
+    if (c.absurdBeat == kLeap) {
+      Session().Shift(10);
+    } else {
+      Session().PeerSetsBeat(c.absurdBeat);
+      Session().PeerSetsTempo(90);  // nor is its tempo followed
+      RunBeatUntil(T + 4100);
+      EXPECT_EQ(FMain->SBTempo->Value(), 120);
+      Session().PeerSetsBeat(c.saneBeat);
+      sane = GetTickCount64();
+    }
+    RunBeatUntil(T + 9000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), notUsable + usable);
+
+    // Until a second after the session is sane the beat keeps its own grid, which goes on from
+    // the last beat on the session, the bar too; then it is on the session again.
+    std::size_t own = 0;
+    for (const auto& note : NoteOns()) {
+      if (note.due >= (sane + 1000) * 1000) break;
+      EXPECT_NEAR(static_cast<double>(note.due), T * 1000.0 + 500'000.0 * static_cast<double>(own), 1.0) << own;
+      EXPECT_EQ(note.Data1(), own % 4 == 0 ? 37 : 33) << own;
+      ++own;
+    }
+    EXPECT_GE(own, (sane + 1000 - T) / 500);
+    const double tempo = c.absurdBeat == kLeap ? 120 : 90;
+    EXPECT_EQ(FMain->SBTempo->Value(), tempo);
+    ExpectOnTheSession((sane + 1200) * 1000, 1, 4, 60e6 / tempo);
+    const auto all = NoteOns();
+    // Picking up the session's phase: never within half a click of the last, nor more than a
+    // click and a half after it.
+    for (std::size_t k = 1; k < all.size(); ++k) {
+      EXPECT_GE(static_cast<double>(all[k].due - all[k - 1].due), 60e6 / tempo / 2) << k;
+      EXPECT_LE(static_cast<double>(all[k].due - all[k - 1].due), 1.5 * 60e6 / tempo + 1) << k;
+    }
+    Quit();
+  }
+}
+
+TEST_F(LinkTest, WithStartStopSyncATransportStartedOrStoppedAnAbsurdTimeAwayIsNotFollowed) {
+  WriteSettings("[LINK]\nEnabled=1\nStartStopSync=1\n");
+  Start();
+  Session().SetPeers(1);
+  const double now = static_cast<double>(GetTickCount64()) * 1000;
+  for (const double absurd : {now - 9.2e18, now + 9.2e18, std::numeric_limits<double>::quiet_NaN()}) {
+    Session().PeerSetsPlaying(false, absurd);
+    headless::RunUntilIdle();
+    EXPECT_FALSE(FMain->FPaused) << "stopped at " << absurd;
+    Session().PeerSetsPlaying(true, now);
+    headless::RunUntilIdle();
+  }
+  Session().PeerSetsPlaying(false, now - 3.6e9);  // an hour ago
+  headless::RunUntilIdle();
+  EXPECT_TRUE(FMain->FPaused) << "a stop at a sane moment pauses the beat";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AudioRecording.h"
+#include "support/ChildProcess.h"
 #include "support/LinkHutPeer.h"
 #include "support/NetworkNamespace.h"
 #include "support/PendulixApp.h"
@@ -267,6 +268,75 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   RecordProperty("worst_apart_ms", std::to_string(worst));
   EXPECT_GE(compared, 8u);
   EXPECT_GE(accents, 2u) << "every fourth click is an accent";
+}
+
+// A peer that announces this copy's own session with a timeline at the end of Link's 64-bit
+// numbers, or a transport stopped at a beat no timeline reaches, five times a second, with
+// malformed datagrams between (support/link_announcer.py): while it does, the clicks go on at
+// the tempo without a gap or a burst, one line says the session's timeline was not usable, and
+// once it has gone the beat follows the session again; OFF ends the program at once.
+TEST_F(PendulixLinkSoundTest, APeerAnnouncingItsSessionWithAnAbsurdTimelineLeavesTheBeatGoingOn) {
+  constexpr const char* kNotUsable = "Pendulix: the Link session's timeline is not usable; the beat goes on by itself";
+  constexpr const char* kUsable = "Pendulix: the Link session's timeline is usable again; the beat follows it";
+  for (const std::string timeline : {"beat-origin", "time-origin", "negative-time-origin", "sane"}) {
+    SCOPED_TRACE(timeline);
+    e2e::SoundServer server;
+    ASSERT_TRUE(server.Running()) << "the sound server did not start";
+    PendulixApp app(desktop, E2E_PENDULIX);
+    const std::string path = app.FilePath("heard.raw");
+    auto recorder = server.Record(path);
+    std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
+    StartLinked(app, std::string("[PENDULIX]\nTempo=120\n") + kLinkOn + "StartStopSync=1\n", server.Environment());
+    ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(0))) << app.Process().Errors();
+
+    e2e::ChildProcess peer(network.Inside({E2E_PYTHON3, E2E_LINK_ANNOUNCER, "--interface", "10.251.0.2", "--timeline",
+                                           timeline, "--seconds", "6", "--malformed"}),
+                           {}, app.FilePath("peer.out"), app.FilePath("peer.err"));
+    ASSERT_TRUE(peer.WaitForOutputLine("announcing", kPatience)) << peer.Output() << peer.Errors();
+    EXPECT_TRUE(app.WaitForWindow(5s, Joined(1))) << "the peer was not seen";
+    ASSERT_TRUE(peer.WaitForOutputLine("stopped", kPatience)) << peer.Output() << peer.Errors();
+    const auto again = std::chrono::steady_clock::now() + 10s;
+    while (timeline != "sane" && app.Process().Errors().find(kUsable) == std::string::npos &&
+           std::chrono::steady_clock::now() < again)
+      std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(2s);
+
+    const auto off = std::chrono::steady_clock::now();
+    app.Click(104, 80);
+    const auto status = app.Process().WaitForExit(kPatience);
+    ASSERT_TRUE(status) << "OFF did not end it";
+    EXPECT_LT(std::chrono::steady_clock::now() - off, 3s) << "OFF took its time";
+    EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
+    recorder.reset();
+
+    const std::string errors = app.Process().Errors();
+    const auto count = [&errors](const std::string& line) {
+      std::size_t n = 0;
+      for (std::size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(kNotUsable), timeline == "sane" ? 0u : 1u) << errors;
+    EXPECT_EQ(count(kUsable), timeline == "sane" ? 0u : 1u) << errors;
+
+    const auto heard = pendulix_tools::ReadRawRecording(path, kRate, e2e::SoundServer::kChannels);
+    const auto clicks = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
+    ASSERT_GE(clicks.size(), 2u);
+    std::string intervals;
+    std::size_t offTempo = 0;
+    for (std::size_t k = 1; k < clicks.size(); ++k) {
+      const double apart = (clicks[k].seconds - clicks[k - 1].seconds) * 1000;
+      intervals += std::to_string(std::lround(apart)) + " ";
+      // Picking up the session's phase again may bring one click closer or later, never within
+      // half a beat of the last nor more than a beat and a half after it.
+      EXPECT_GE(apart, 250.0) << "a burst at " << clicks[k].seconds << " s";
+      EXPECT_LE(apart, 760.0) << "a gap at " << clicks[k].seconds << " s";
+      offTempo += std::abs(apart - 500) > 10 ? 1 : 0;
+    }
+    RecordProperty("intervals_ms_" + timeline, intervals);
+    SCOPED_TRACE("intervals (ms): " + intervals);
+    EXPECT_LE(offTempo, 2u) << "the clicks keep the tempo";
+    EXPECT_GE(clicks.back().seconds - clicks.front().seconds, 7.0) << "the clicks went on while the peer announced";
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class Backend final : public os::BeatSessionBackend {
   os::BeatSessionLook LookFromBeatThread(double quantum) override { return Look(quantum); }
   os::BeatSessionLook Look(double) override {
     os::BeatSessionLook look;
-    FakeBeatSession::Instance().Look(look.tempo, look.moment, look.beat, look.playing);
+    FakeBeatSession::Instance().Look(look.tempo, look.moment, look.beat, look.playing, look.playingMoment);
     return look;
   }
   void SetTempo(double bpm) override { FakeBeatSession::Instance().SetTempo(bpm); }
@@ -88,12 +88,32 @@ void FakeBeatSession::Shift(double beats) {
   }
 }
 
+void FakeBeatSession::PeerSetsBeat(double beat) {
+  std::lock_guard lock(mutex_);
+  origin_ = Now();
+  originBeat_ = beat;
+}
+
 void FakeBeatSession::PeerSetsPlaying(bool playing) { SetPlaying(playing); }
+
+void FakeBeatSession::PeerSetsPlaying(bool playing, double moment) {
+  bool changedNow = false;
+  {
+    std::lock_guard lock(mutex_);
+    // As Link: the transport is shared only with start/stop sync on.
+    if (!startStopSync_) return;
+    changedNow = playing_ != playing;
+    playing_ = playing;
+    playingMoment_ = moment;
+  }
+  if (changedNow) Changed();
+}
 
 void FakeBeatSession::Open(std::function<void()> changed) {
   std::lock_guard lock(mutex_);
   changed_ = std::move(changed);
   enabled_ = startStopSync_ = playing_ = false;
+  playingMoment_ = Now();
   peers_ = 0;
   tempo_ = 120;
   origin_ = Now();
@@ -122,13 +142,15 @@ std::size_t FakeBeatSession::Peers() const {
   return peers_;
 }
 
-void FakeBeatSession::Look(double& tempo, std::int64_t& moment, double& beat, bool& playing) const {
+void FakeBeatSession::Look(double& tempo, std::int64_t& moment, double& beat, bool& playing,
+                           double& playingMoment) const {
   std::lock_guard lock(mutex_);
   const double now = Now();
   tempo = tempo_;
   moment = static_cast<std::int64_t>(now);
   beat = originBeat_ + (static_cast<double>(moment) - origin_) * tempo_ / 60e6;
   playing = playing_;
+  playingMoment = playingMoment_;
 }
 
 void FakeBeatSession::SetTempo(double bpm) {
@@ -155,17 +177,7 @@ void FakeBeatSession::RequestBeat(double beat, std::int64_t moment, double quant
   origin_ = static_cast<double>(moment);
 }
 
-void FakeBeatSession::SetPlaying(bool playing) {
-  bool changedNow = false;
-  {
-    std::lock_guard lock(mutex_);
-    // As Link: the transport is shared only with start/stop sync on.
-    if (!startStopSync_) return;
-    changedNow = playing_ != playing;
-    playing_ = playing;
-  }
-  if (changedNow) Changed();
-}
+void FakeBeatSession::SetPlaying(bool playing) { PeerSetsPlaying(playing, Now()); }
 
 void FakeBeatSession::Changed() {
   std::function<void()> changed;

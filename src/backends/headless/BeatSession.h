@@ -31,7 +31,13 @@ class FakeBeatSession {
   void PeerSetsTempo(double bpm);
   // The session's timeline moves by `beats` (a peer's session joined, say).
   void Shift(double beats);
+  // The session's beat is `beat` now and goes on from it: whatever a peer announced, not a
+  // number or beyond any bar included.
+  void PeerSetsBeat(double beat);
   void PeerSetsPlaying(bool playing);
+  // The transport as a peer announced it: started or stopped at `moment` (µs on the tick clock),
+  // however far away.
+  void PeerSetsPlaying(bool playing, double moment);
 
   // Called by the backend.
   void Open(std::function<void()> changed);
@@ -39,7 +45,7 @@ class FakeBeatSession {
   void Enable(bool enable);
   void EnableStartStopSync(bool enable);
   std::size_t Peers() const;
-  void Look(double& tempo, std::int64_t& moment, double& beat, bool& playing) const;
+  void Look(double& tempo, std::int64_t& moment, double& beat, bool& playing, double& playingMoment) const;
   void SetTempo(double bpm);
   void RequestBeat(double beat, std::int64_t moment, double quantum);
   void SetPlaying(bool playing);
@@ -53,6 +59,7 @@ class FakeBeatSession {
   bool enabled_ = false;
   bool startStopSync_ = false;
   bool playing_ = false;
+  double playingMoment_ = 0;
   std::size_t peers_ = 0;
   double tempo_ = 120;
   double origin_ = 0;  // a moment in microseconds, and the session's beat at it

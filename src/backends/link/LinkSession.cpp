@@ -15,10 +15,15 @@
 //   own commits: the beat thread alone looks that way and never commits; the main thread looks
 //   and commits through the application's calls, which take Link's lock;
 // - Link calls its callbacks on its own thread: they are handed on as they come, and os turns
-//   them into a posted message.
+//   them into a posted message;
+// - Link keeps beats and moments in 64-bit integers, which a peer's timeline near their ends
+//   overflows (they wrap: this file is built with -fwrapv), and its beat then stands still or
+//   leaps: a look whose beat does not move on by its tempo gives a beat that is not a number.
 #include <ableton/Link.hpp>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "os/BeatSessionBackend.h"
@@ -31,6 +36,12 @@ using std::chrono::microseconds;
 
 // What a tempo starts at before anything is committed; the program commits its own first.
 constexpr double kFirstTempo = 120.0;
+// A look compares the beat now with the beat this much later, which must be later by the tempo
+// within the rounding of Link's microbeats and microseconds per beat, and of its doubles near
+// the ends of its integers (a few thousandths of a beat: a session that a peer took there and
+// then left stays there, and is usable).
+constexpr microseconds kBeatCheckSpan{1'000'000};
+constexpr double kBeatCheckTolerance = 0.05;
 
 class LinkSession final : public os::BeatSessionBackend {
  public:
@@ -91,7 +102,15 @@ class LinkSession final : public os::BeatSessionBackend {
   os::BeatSessionLook LookAt(const ableton::Link::SessionState& state, double quantum) const {
     const std::int64_t ahead = TickClockAhead();
     const microseconds now = link_.clock().micros();
-    return os::BeatSessionLook{state.tempo(), now.count() + ahead, state.beatAtTime(now, quantum), state.isPlaying()};
+    const double beat = state.beatAtTime(now, quantum);
+    const double later = state.beatAtTime(now + kBeatCheckSpan, quantum);
+    const double span = state.tempo() * static_cast<double>(kBeatCheckSpan.count()) / 60e6;
+    const bool movesOn = std::abs(later - beat - span) < kBeatCheckTolerance;
+    // In doubles: a moment near the end of Link's integers must not overflow on the way.
+    const double playingMoment = static_cast<double>(state.timeForIsPlaying().count()) + static_cast<double>(ahead);
+    return os::BeatSessionLook{state.tempo(), now.count() + ahead,
+                               movesOn ? beat : std::numeric_limits<double>::quiet_NaN(), state.isPlaying(),
+                               playingMoment};
   }
 
   ableton::Link link_;

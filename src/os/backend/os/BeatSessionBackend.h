@@ -15,9 +15,11 @@ namespace os {
 // One look at the session, for one quantum (the length of a bar, in beats).
 struct BeatSessionLook {
   double tempo = 0;         // beats a minute, fractions included
-  std::int64_t moment = 0;  // a moment, and the session's beat at it; other moments follow at
-  double beat = 0;          // `tempo`. Its phase in the quantum is what every peer shares.
-  bool playing = false;     // the transport, as start/stop sync has it
+  std::int64_t moment = 0;  // the moment of the look, and the session's beat at it; other
+  double beat = 0;          // moments follow at `tempo`. Its phase in the quantum is what every
+                            // peer shares; not a number when it cannot be computed.
+  bool playing = false;     // the transport, as start/stop sync has it,
+  double playingMoment = 0; // and when it last started or stopped
 };
 
 class BeatSessionBackend {

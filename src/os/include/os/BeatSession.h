@@ -14,12 +14,14 @@
 namespace os {
 
 // The session's timeline for one quantum (the bar's length in beats), as one look found it.
+// What a peer put on the network comes as it is: a beat that cannot be computed is not a number.
 struct BeatTimeline {
   double tempo = 0;   // beats a minute, fractions included
   double quantum = 0;
-  double origin = 0;  // a moment, and the session's beat at it: beats whose remainder by the
-  double originBeat = 0;  // quantum is 0 begin the session's bars, for every peer
+  double origin = 0;  // the moment of the look, and the session's beat at it: beats whose
+  double originBeat = 0;  // remainder by the quantum is 0 begin the session's bars, for every peer
   bool playing = false;
+  double playingMoment = 0;  // when the transport last started or stopped
 
   double BeatAt(double moment) const { return originBeat + (moment - origin) * tempo / 60e6; }
   double MomentOf(double beat) const { return origin + (beat - originBeat) * 60e6 / tempo; }
