@@ -3,8 +3,9 @@
 // tempi 120, 90 and 250 with the window shown, played through a sound server of its own (a
 // private PulseAudio) and recorded from the server's output, on an Xvfb of its own; how long
 // after the green lamp lights on the screen each click is played. For comparison, on the same
-// server and desktop and recorded the same way, a simple audio-stream metronome from Debian
-// (the peer), when it is installed. Prints `name: value unit` lines, each name after its tempo.
+// server and recorded the same way, a stream of clicks written straight through, each a whole
+// number of periods from the first (the peer). Prints `name: value unit` lines, each name
+// after its tempo.
 //
 //   heard_bench [PENDULIX] [SECONDS] [TEMPO ...]   (this build's executable, 60 s, 120 90 250)
 #include <signal.h>
@@ -149,37 +150,58 @@ std::optional<Measured> MeasurePendulix(bench::RecordedRun& run, int tempo, std:
   return measured;
 }
 
-// The peer on the same desktop and server: its own home with its settings, started, set
-// beating with its Start key, recorded and measured, and ended.
-std::optional<Measured> MeasurePeer(const e2e::XvfbDesktop& desktop, const SoundServer& server, int tempo,
-                                std::chrono::seconds span) {
-  if (std::system("command -v gtick >/dev/null 2>&1") != 0) return std::nullopt;
-  TempFolder home;
-  WriteFile(home.Path(".gtickrc"),
-            "SampleFilename = <default>\nSoundDevice = <pulseaudio>\nSpeed = " + std::to_string(tempo) +
-                "\nVolume = 100\nMeter = 4\nAccents = 1000\nVisualTick = 0\n");
-  auto environment = desktop.Environment();
-  for (const auto& [name, value] : server.Environment()) environment[name] = value;
-  environment["HOME"] = home.Path();
-  e2e::ChildProcess peer({"gtick"}, environment, home.Path("out"), home.Path("err"));
-  const auto end = std::chrono::steady_clock::now() + kPatience;
-  std::string window;
-  while (window.empty() && std::chrono::steady_clock::now() < end) {
-    window = desktop.Xdotool({"search", "--onlyvisible", "--name", "GTick"});
-    if (!window.empty()) window = window.substr(0, window.find('\n'));
-    std::this_thread::sleep_for(200ms);
+// A WAV file of 16-bit stereo frames at `rate`: a click (a few milliseconds of a decaying
+// tone) at the frame nearest each k x period, the first after a second of silence.
+void WriteClickTrack(const std::string& path, int tempo, int rate, std::chrono::seconds span) {
+  const double period = 60.0 * rate / tempo;
+  const auto frames = static_cast<std::size_t>((span.count() + 2) * rate);
+  std::vector<std::int16_t> samples(frames * SoundServer::kChannels, 0);
+  const auto clickFrames = static_cast<std::size_t>(rate / 200);
+  for (double at = rate; at + static_cast<double>(clickFrames) < static_cast<double>(frames); at += period) {
+    const auto first = static_cast<std::size_t>(std::llround(at));
+    for (std::size_t i = 0; i < clickFrames; ++i) {
+      const double fade = 1.0 - static_cast<double>(i) / static_cast<double>(clickFrames);
+      // Starts at full strength: its first frame is its onset.
+      const auto value = static_cast<std::int16_t>(12000 * fade * std::cos(2 * M_PI * 1000.0 * static_cast<double>(i) / rate));
+      for (int channel = 0; channel < SoundServer::kChannels; ++channel) samples[(first + i) * SoundServer::kChannels + channel] = value;
+    }
   }
-  if (window.empty()) return std::nullopt;
-  desktop.Xdotool({"windowfocus", "--sync", window, "key", "ctrl+s"});
-  std::this_thread::sleep_for(kSettle);
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t));
+  std::string header = "RIFF";
+  const auto little = [&header](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) header.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  little(36 + bytes, 4);
+  header += "WAVEfmt ";
+  little(16, 4);
+  little(1, 2);  // PCM
+  little(SoundServer::kChannels, 2);
+  little(static_cast<std::uint32_t>(rate), 4);
+  little(static_cast<std::uint32_t>(rate * SoundServer::kChannels * 2), 4);
+  little(SoundServer::kChannels * 2, 2);
+  little(16, 2);
+  header += "data";
+  little(bytes, 4);
+  WriteFile(path, header + std::string(reinterpret_cast<const char*>(samples.data()), bytes));
+}
+
+// The peer on the same server, recorded the same way: a stream written straight through, each
+// click a whole number of the tempo's periods from the first (a file of them, played by
+// paplay). What it is heard to do is what the server and the recording do to a stream that
+// keeps its own count of frames: the floor below which no figure of ours can go.
+std::optional<Measured> MeasurePeer(const SoundServer& server, int tempo, std::chrono::seconds span) {
+  TempFolder folder;
+  WriteClickTrack(folder.Path("clicks.wav"), tempo, kRate, span);
   bench::TimedRecorder recorder(server.Environment().at("PULSE_SERVER"), "test.monitor", kRate, SoundServer::kChannels);
   if (!recorder.Start()) return std::nullopt;
+  std::this_thread::sleep_for(kSettle);
+  e2e::ChildProcess peer({"paplay", folder.Path("clicks.wav")}, server.Environment(), folder.Path("out"),
+                         folder.Path("err"));
   std::this_thread::sleep_for(1s);
   Measured measured;
   measured.cost = Measure(peer.Pid(), span);
-  recorder.Stop();
-  peer.Signal(SIGTERM);
   peer.WaitForExit(kPatience);
+  recorder.Stop();
   measured.heard = Listen(recorder.Recording());
   return measured;
 }
@@ -204,13 +226,13 @@ int main(int argc, char** argv) {
                 ours->lampToClick.empty() ? 0 : *std::max_element(ours->lampToClick.begin(), ours->lampToClick.end()));
     std::printf("t%d.lamp_to_click_count: %zu count\n", tempo, ours->lampToClick.size());
 
-    if (const auto peer = MeasurePeer(run.desktop, run.server, tempo, span)) {
+    if (const auto peer = MeasurePeer(run.server, tempo, span)) {
       PrintHeard(tempo, "peer", peer->heard);
       PrintCost(tempo, "peer", peer->cost);
       std::printf("t%d.cpu_ratio_to_peer: %.2f ratio\n", tempo,
                   ours->cost.cpuSecondsPerMinute / peer->cost.cpuSecondsPerMinute);
     } else {
-      std::fprintf(stderr, "the peer (gtick) is not installed or did not start: no comparison\n");
+      std::fprintf(stderr, "the peer's recording did not start: no comparison\n");
     }
     std::fflush(stdout);
   }

@@ -22,10 +22,9 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
     iproute2 nftables ableton-link-utils jackd1 python3)
 fi
-# The peer the heard benchmark compares with: a simple audio-stream metronome from Debian;
-# and what the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
+# What the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
 if [[ "${1:-}" == "bench" ]]; then
-  packages+=(gtick libxdamage-dev)
+  packages+=(libxdamage-dev)
 fi
 
 missing=()

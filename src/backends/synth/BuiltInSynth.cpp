@@ -31,6 +31,10 @@ constexpr std::size_t kQueueCapacity = 1024;
 // A note-on that reaches the stream this long after it could have been placed is no longer the
 // beat it was sent for (audio held up for a while): it is dropped, not played.
 constexpr double kStaleSeconds = 0.1;
+// While a stream starts (the first, or one opened anew after the output was lost), a note-on
+// that can no longer sound at its moment belongs to the silence before: it is dropped rather
+// than heard off its beat by more than this.
+constexpr double kOffBeatSeconds = 0.001;
 // A message that still came late raises the latency by its lateness and this, by no more than
 // kLargestRaise in all. Lateness beyond that is not the wander of a wake-up but a moment the
 // sender knew had passed (a beat made due by a faster tempo), and raises nothing.
@@ -235,7 +239,8 @@ StreamSource::Change BuiltInSynth::PlaceMessages(const FrameClock& clock, std::i
       // shorten a note that still rings, and is never late.
       if (IsNoteOff(item->message)) {
         // Taken as it comes.
-      } else if (IsNoteOn(item->message) && sinceArrival > kStaleSeconds) {
+      } else if (IsNoteOn(item->message) &&
+                 (sinceArrival > kStaleSeconds || (!clock.Settled() && lateness > kOffBeatSeconds))) {
         ++dropped_;
         queue_.Pop();
         continue;
