@@ -12,6 +12,7 @@
 #include "FollowedPath.h"
 #include "Journal.h"
 #include "TemporaryFiles.h"
+#include "os/Paths.h"
 
 namespace os {
 namespace {

@@ -15,9 +15,6 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0);
 // Writes all of `bytes` from the descriptor's current offset.
 bool WriteAll(int fd, std::string_view bytes);
 
-// The folder that holds `path`: "." for a bare name.
-std::string FolderOf(const std::string& path);
-
 // Makes a rename or a removal in the folder reach the disk.
 void SyncFolder(const std::string& folder);
 

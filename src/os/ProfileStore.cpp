@@ -11,6 +11,7 @@
 
 #include "FileIo.h"
 #include "os/Module.h"
+#include "os/Paths.h"
 #include "ProfileStoreFiles.h"
 
 // The installation's data folder as seen from its executables' folder: "../share" unless the
@@ -34,18 +35,18 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string WithoutExtension(const std::string& name) { return name.substr(0, name.rfind('.')); }
+// NAME for the file NAME.ini.
+std::string StoreName(const std::string& path) { return os::WithExtension(os::FileNameOf(path), ""); }
 
 // The file beside an installed executable: the installation laid down its marker.
 bool BesideAnInstalledExecutable(const std::string& path) {
   const std::string folder = os::FolderOf(path);
   if (folder != ExecutableFolder()) return false;
-  return Exists(folder + "/" PROFILE_DATA_FROM_EXECUTABLES "/" + WithoutExtension(BaseName(path)) + "/installed");
+  const std::string data = os::JoinPath(folder, PROFILE_DATA_FROM_EXECUTABLES);
+  return Exists(os::JoinPath(os::JoinPath(data, StoreName(path)), "installed"));
 }
 
-bool IsAbsolute(const char* folder) { return folder && folder[0] == '/'; }
+bool IsAbsolute(const char* folder) { return folder && os::IsAbsolutePath(folder); }
 
 // The user's configuration folder by the XDG base directory rules, which ignore a relative
 // $XDG_CONFIG_HOME. A relative $HOME is passed over too, for the user database's home: either
@@ -71,8 +72,7 @@ std::vector<std::string> ConfigDirs() {
 
 // NAME/NAME.ini for the file NAME.ini.
 std::string InStore(const std::string& folder, const std::string& path) {
-  const std::string name = BaseName(path);
-  return folder + "/" + WithoutExtension(name) + "/" + name;
+  return os::JoinPath(os::JoinPath(folder, StoreName(path)), os::FileNameOf(path));
 }
 
 // Each missing folder on the way, private to the user as the XDG base directory rules ask. Root

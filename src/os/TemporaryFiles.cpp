@@ -14,13 +14,12 @@
 #include <string_view>
 
 #include "FileIo.h"
+#include "os/Paths.h"
 
 namespace os {
 namespace {
 
 constexpr std::string_view kMarker = ".tmp-";
-
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::optional<long> Number(std::string_view digits) {
   long value = 0;
@@ -59,14 +58,14 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
 
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string folder = FolderOf(path);
-  const std::string baseName = BaseName(path);
+  const std::string baseName(FileNameOf(path));
   DIR* entries = ::opendir(folder.c_str());
   if (!entries) return;
   bool removed = false;
   while (const dirent* entry = ::readdir(entries)) {
     const auto writer = WriterOf(entry->d_name, baseName);
     if (!writer || Runs(*writer)) continue;
-    const std::string leftover = folder + "/" + entry->d_name;
+    const std::string leftover = JoinPath(folder, entry->d_name);
     struct stat status {};
     if (::lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode))
       removed |= ::unlink(leftover.c_str()) == 0;
