@@ -14,9 +14,19 @@
 # - A test-only header (in a testing/ folder) is included only from another testing/ folder:
 #   nothing that the program compiles names one.
 # - No file reaches into another folder by a relative path.
+# - The operating system's own headers (POSIX, Linux, X11, Windows) are included only in a
+#   platform folder (posix/, linux/, x11/, win32/), which CMake chooses per platform: everywhere
+#   else the standard C++ library serves. A library header that only one platform has (libpulse,
+#   ALSA) is the library's, and the backend that includes it is chosen by CMake as a whole.
 # A header of the project's own is held to these rules however it is named, "os/X.h" or <os/X.h>:
 # the backends have os's public include root within reach too.
 set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/|ableton/|asio)")
+# Matched in lower case. <time.h> and <signal.h> stand for their POSIX parts (clock_gettime,
+# sigaction): <ctime> and <csignal> are the standard library's. SDL_syswm.h brings in X11's or
+# Windows' headers.
+set(posix_headers "^(unistd|fcntl|pwd|grp|pthread|signal|sched|dirent|dlfcn|poll|termios|spawn|syslog|semaphore|netdb|libgen|glob|fnmatch|strings|syscall|err|execinfo|mqueue|aio|time)[.]h$|^(sys|linux|netinet|arpa|net|asm)/")
+set(windows_headers "^(windows|winbase|winuser|wingdi|winerror|winnt|winreg|winsock2?|ws2tcpip|mmsystem|mmreg|mmdeviceapi|audioclient|avrt|objbase|combaseapi|shlobj|shellapi|shlwapi|knownfolders|aclapi|accctrl|sddl|dwmapi|timeapi|synchapi|processthreadsapi|fileapi|handleapi|io|direct|process|conio)[.]h$")
+set(platform_headers "${posix_headers}|${windows_headers}|^x11/|^sdl_syswm[.]h$")
 
 set(problems "")
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
@@ -31,6 +41,10 @@ foreach(file IN LISTS files)
   if(file MATCHES "/testing/")
     set(in_testing TRUE)
   endif()
+  set(in_platform_folder FALSE)
+  if(file MATCHES "/(posix|linux|x11|win32)/")
+    set(in_platform_folder TRUE)
+  endif()
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1\\2" include "${line}")
     string(SUBSTRING "${include}" 0 1 bracket)
@@ -38,6 +52,10 @@ foreach(file IN LISTS files)
     set(ours FALSE)
     if(bracket STREQUAL "\"" OR header MATCHES "^(os|vcl|backends)/|(^|/)testing/")
       set(ours TRUE)
+    endif()
+    string(TOLOWER "${header}" lower_header)
+    if(NOT ours AND NOT in_platform_folder AND lower_header MATCHES "${platform_headers}")
+      string(APPEND problems "${file}: ${header} is the operating system's: platform folders only (posix/, linux/, x11/, win32/)\n")
     endif()
     if(header MATCHES "(^|/)[.][.]/")
       string(APPEND problems "${file}: ${header} is named by a relative path\n")

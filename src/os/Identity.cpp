@@ -7,6 +7,7 @@
 #include "os/ApplicationIdentity.h"
 #include "os/Icon.h"
 #include "os/Module.h"
+#include "os/Paths.h"
 #include "os/Resources.h"
 
 namespace os {
@@ -27,7 +28,7 @@ Identity& TheIdentity() {
 std::string ProgramFileName() {
   char path[4096];
   if (GetModuleFileName(HMODULE{}, path, sizeof path) == 0) return {};
-  const std::string file = std::string(path).substr(std::string(path).find_last_of('/') + 1);
+  const std::string file(FileNameOf(path));
   return file.substr(0, file.find('.'));
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "AtomicFile.h"
-#include "FileIo.h"
 #include "FollowedPath.h"
 #include "ProfileEncoding.h"
 #include "ProfileLock.h"

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "PlatformFiles.h"
+
 namespace os {
 
-// An exclusive flock on a lock file beside the file, "<file>.lock", which its holder removes
+// An exclusive lock on a lock file beside the file, "<file>.lock", which its holder removes
 // when it lets go. Waits a few seconds at most: past that, or where no lock file can be made,
 // it is not held and the writer goes on without it.
 class FileWriteLock {
@@ -19,12 +21,12 @@ class FileWriteLock {
   FileWriteLock& operator=(const FileWriteLock&) = delete;
 
   const std::string& FilePath() const { return filePath_; }
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return lockFile_.IsOpen(); }
 
  private:
   std::string filePath_;
   std::string lockPath_;
-  int fd_ = -1;
+  platform::OpenFile lockFile_;
 };
 
 }  // namespace os

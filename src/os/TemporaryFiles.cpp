@@ -1,26 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TemporaryFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
-#include "FileIo.h"
+#include "PlatformProcess.h"
+#include "os/Paths.h"
 
 namespace os {
 namespace {
 
 constexpr std::string_view kMarker = ".tmp-";
-
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::optional<long> Number(std::string_view digits) {
   long value = 0;
@@ -30,7 +22,7 @@ std::optional<long> Number(std::string_view digits) {
 }
 
 // The process that wrote a temporary file of `baseName`, if `name` is one.
-std::optional<pid_t> WriterOf(std::string_view name, std::string_view baseName) {
+std::optional<platform::ProcessId> WriterOf(std::string_view name, std::string_view baseName) {
   if (!name.starts_with(baseName)) return std::nullopt;
   name.remove_prefix(baseName.size());
   if (!name.starts_with(kMarker)) return std::nullopt;
@@ -39,40 +31,34 @@ std::optional<pid_t> WriterOf(std::string_view name, std::string_view baseName) 
   if (dash == std::string_view::npos) return std::nullopt;
   const auto pid = Number(name.substr(0, dash));
   if (!pid || *pid <= 0 || !Number(name.substr(dash + 1))) return std::nullopt;
-  return static_cast<pid_t>(*pid);
+  return static_cast<platform::ProcessId>(*pid);
 }
-
-bool Runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
-int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+platform::OpenFile CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = path + std::string(kMarker) + std::to_string(::getpid()) + "-" +
+    temporaryPath = path + std::string(kMarker) + std::to_string(platform::CurrentProcessId()) + "-" +
                     std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    const int fd = OpenRetrying(temporaryPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    platform::OpenFile file = platform::OpenFile::CreateNew(temporaryPath);
+    if (file || file.Failure() != platform::OpenFailure::Exists) return file;
   }
-  return -1;
+  return {};
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string folder = FolderOf(path);
-  const std::string baseName = BaseName(path);
-  DIR* entries = ::opendir(folder.c_str());
-  if (!entries) return;
+  const std::string baseName(FileNameOf(path));
   bool removed = false;
-  while (const dirent* entry = ::readdir(entries)) {
-    const auto writer = WriterOf(entry->d_name, baseName);
-    if (!writer || Runs(*writer)) continue;
-    const std::string leftover = folder + "/" + entry->d_name;
-    struct stat status {};
-    if (::lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-      removed |= ::unlink(leftover.c_str()) == 0;
+  for (const std::string& name : platform::NamesIn(folder)) {
+    const auto writer = WriterOf(name, baseName);
+    if (!writer || platform::ProcessRuns(*writer)) continue;
+    const std::string leftover = JoinPath(folder, name);
+    if (platform::FactsOf(leftover, platform::LastLink::Kept).kind == platform::FileKind::Regular)
+      removed |= platform::Remove(leftover) == platform::Removal::Removed;
   }
-  ::closedir(entries);
-  if (removed) SyncFolder(folder);
+  if (removed) platform::MakeNamesDurable(folder);
 }
 
 }  // namespace os

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "PlatformFiles.h"
+
 namespace os {
 
-// A new, empty file beside `path` with a name no other writer uses; its descriptor, or -1.
-int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath);
+// A new, empty file beside `path` with a name no other writer uses; not open where none could
+// be made.
+platform::OpenFile CreateTemporaryBeside(const std::string& path, std::string& temporaryPath);
 
 // Removes the temporary files beside `path` whose writing process no longer runs. Only a
 // writer that holds the file's lock calls it, so no other writer of ours is half way.

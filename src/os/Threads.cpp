@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/Threads.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 
+#include "PlatformThreads.h"
 #include "ThreadSleep.h"
 #include "os/Clock.h"
-#include "os/RealTimePriorities.h"
 #include "os/Waiting.h"
 
 namespace os {
@@ -31,30 +24,12 @@ struct Thread::Control {
   std::atomic<bool> atSafePoint{false};
   std::atomic<bool> finished{false};
   std::atomic<ThreadPriority> priority{ThreadPriority::Normal};
-  std::atomic<pid_t> tid{0};
+  std::atomic<platform::ThreadId> systemThread{0};
 };
 
 namespace {
 
 thread_local Thread::Control* currentControl = nullptr;
-
-// The highest priorities ask for real-time scheduling, which gives the most punctual
-// wake-ups; where the system refuses it, the lowest nice value it grants is taken instead.
-void ApplyPriority(pthread_t thread, pid_t tid, ThreadPriority priority) {
-  if (priority >= ThreadPriority::Highest) {
-    sched_param param{};
-    param.sched_priority =
-        priority == ThreadPriority::TimeCritical ? kTimeCriticalRealTimePriority : kHighestRealTimePriority;
-    if (pthread_setschedparam(thread, SCHED_FIFO, &param) == 0) return;
-  } else {
-    sched_param param{};
-    pthread_setschedparam(thread, SCHED_OTHER, &param);
-  }
-  static constexpr int niceFor[] = {19, 10, 5, 0, -5, -10, -15};
-  for (int nice = niceFor[static_cast<int>(priority)];; ++nice) {
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0 || nice >= 0) return;
-  }
-}
 
 }  // namespace
 
@@ -76,8 +51,8 @@ Thread::~Thread() {
 void Thread::SetPriority(ThreadPriority priority) {
   control_->priority = priority;
   // Before the start, Run applies it; a thread that has ended has no priority to change.
-  const pid_t tid = control_->tid;
-  if (tid != 0 && !control_->finished) ApplyPriority(thread_.native_handle(), tid, priority);
+  const platform::ThreadId systemThread = control_->systemThread;
+  if (systemThread != 0 && !control_->finished) platform::SetThreadPriority(systemThread, priority);
 }
 
 ThreadPriority Thread::Priority() const { return control_->priority; }
@@ -156,10 +131,10 @@ void Thread::Release() {
 void Thread::Run(std::shared_ptr<Control> control) {
   currentControl = control.get();
   SetThreadSleep(&SleepAtSafePoint);
-  control->tid = static_cast<pid_t>(syscall(SYS_gettid));
+  control->systemThread = platform::CallingThreadId();
   // Punctual wake-ups matter to a thread that asks for a high priority.
-  if (control->priority >= ThreadPriority::Highest) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-  ApplyPriority(pthread_self(), control->tid, control->priority);
+  if (control->priority >= ThreadPriority::Highest) platform::PreferPunctualWakeUps();
+  platform::SetThreadPriority(control->systemThread, control->priority);
   try {
     control->body();
   } catch (const Released&) {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/Time.h"
 
-#include <time.h>
-
 #include <chrono>
 
+#include "PlatformClock.h"
 #include "ThreadSleep.h"
 #include "os/Clock.h"
 
@@ -27,16 +26,12 @@ class SystemClock final : public Clock {
     const std::uint64_t now = NowNs();
     const std::uint64_t ticks = milliseconds > 0 ? milliseconds : 1;
     const std::uint64_t end = (now / kNsPerMs + ticks) * kNsPerMs;
-    // The condition variable waits on the steady clock, which runs beside the boot-time one.
+    // The condition variable waits on the steady clock, which runs beside the platform's.
     changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(end - now), woken);
   }
 
  private:
-  static std::uint64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
-  }
+  static std::uint64_t NowNs() { return platform::ClockNanoseconds(); }
 };
 
 SystemClock systemClock;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "os/Identity.h"
+#include "os/Paths.h"
 #include "os/ProfileWriteBatch.h"
 #include "os/Resources.h"
 #include "os/Screen.h"
@@ -28,7 +29,7 @@ const TEnumType BorderStyleType{"TFormBorderStyle", {"bsNone", "bsSingle"}};
 
 std::string ProgramName() {
   const std::string path = ParamStr(0);
-  std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string name(os::FileNameOf(path));
   return name.substr(0, name.find('.'));
 }
 

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "os/Module.h"
+#include "os/Paths.h"
 #include "vcl/SysUtils.h"
 
+// By Windows' name rule on every platform, whose separators include POSIX's: a full stop after a
+// "\" or a ":" never counts either.
 std::string ChangeFileExt(const std::string& FileName, const std::string& Extension) {
-  const auto delimiter = FileName.find_last_of("./\\:");
-  if (delimiter == std::string::npos || FileName[delimiter] != '.') return FileName + Extension;
-  return FileName.substr(0, delimiter) + Extension;
+  return os::WithExtension(FileName, Extension, os::PathStyle::Windows);
 }
 
 std::string LowerCase(const std::string& S) {

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Kept apart from the rest of the backend: the X11 headers define names (Display, None, ...)
-// that would clash with ours.
 #include "backends/sdl/DesktopScale.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "backends/sdl/x11/DesktopDensity.h"
 #include "os/WindowZoom.h"
 
 namespace sdl_backend {
@@ -31,28 +27,6 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-std::optional<double> XftDpi(::Display* display) {
-  const char* resources = XResourceManagerString(display);
-  if (!resources) return std::nullopt;
-  XrmInitialize();
-  XrmDatabase database = XrmGetStringDatabase(resources);
-  if (!database) return std::nullopt;
-  std::optional<double> dpi;
-  char* type = nullptr;
-  XrmValue value{};
-  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-    dpi = PositiveNumber(value.addr);
-  XrmDestroyDatabase(database);
-  return dpi;
-}
-
-std::optional<double> ScreenDpi(::Display* display) {
-  const int screen = DefaultScreen(display);
-  const int millimetres = DisplayWidthMM(display, screen);
-  if (millimetres <= 0) return std::nullopt;
-  return DisplayWidth(display, screen) * 25.4 / millimetres;
-}
-
 }  // namespace
 
 int ZoomForDesktop(const DesktopScaleHints& hints) {
@@ -67,11 +41,9 @@ int ZoomForDesktop(const DesktopScaleHints& hints) {
 DesktopScaleHints DesktopScaleHintsNow() {
   DesktopScaleHints hints{Environment("GDK_SCALE"), Environment("QT_SCALE_FACTOR"), std::nullopt, std::nullopt};
   if (Environment("DISPLAY").empty()) return hints;
-  ::Display* display = XOpenDisplay(nullptr);
-  if (!display) return hints;
-  hints.xftDpi = XftDpi(display);
-  hints.screenDpi = ScreenDpi(display);
-  XCloseDisplay(display);
+  const DesktopDensity density = DesktopDensityNow();
+  if (density.xftDpi) hints.xftDpi = PositiveNumber(*density.xftDpi);
+  hints.screenDpi = density.screenDpi;
   return hints;
 }
 

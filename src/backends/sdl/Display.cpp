@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/sdl/Display.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "backends/sdl/BorderlessHint.h"
-#include "backends/sdl/DisplayLoss.h"
+#include "backends/sdl/x11/BorderlessHint.h"
+#include "backends/sdl/x11/DisplayLoss.h"
 #include "backends/sdl/x11/OnlyTheNamedScreen.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
@@ -89,7 +85,6 @@ std::string Display::Start() {
   }
   if (driver && std::string_view(driver) == "x11") MakeBorderlessHintKnown();
   wakeEvent_ = SDL_RegisterEvents(1);
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();
   screenThread_ = SDL_ThreadID();
   started_ = true;
@@ -121,26 +116,18 @@ void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
 
 bool Display::NextEvent(SDL_Event& event, int timeout) {
   if (SDL_PollEvent(&event)) return true;
-  if (!connectionAttached_ && wakeFd_ >= 0 && connection_.Attach(windows_.AnyWindow())) {
+  if (!connectionAttached_ && waker_.Usable() && connection_.Attach(windows_.AnyWindow())) {
     connectionAttached_ = true;
     WatchForDisplayLoss(windows_.AnyWindow(), &Display::ConnectionLost);
   }
   if (!connectionAttached_) return SDL_WaitEventTimeout(&event, timeout) != 0;
-  const bool input = connection_.Wait(wakeFd_, timeout);
-  std::uint64_t wakes;
-  while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
-  }
+  const bool input = connection_.Wait(waker_, timeout);
+  waker_.Clear();
   // Woken for a message alone: SDL is asked again before the next wait.
   return input && !lost_ && SDL_PollEvent(&event) != 0;
 }
 
-void Display::WaitForWake(int timeout) {
-  pollfd woken{wakeFd_, POLLIN, 0};
-  poll(&woken, 1, timeout);
-  std::uint64_t wakes;
-  while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
-  }
-}
+void Display::WaitForWake(int timeout) { waker_.WaitAndClear(timeout); }
 
 void Display::ConnectionLost(const char* displayName) {
   Instance().lost_ = true;
@@ -161,9 +148,7 @@ bool Display::Translate(const SDL_Event& event) {
 void Display::Wake() {
   // The screen's own thread is not waiting while it adds to its queue.
   if (!started_ || SDL_ThreadID() == screenThread_) return;
-  const std::uint64_t one = 1;
-  // It fails only when the counter is full, that is when a wake is pending anyway.
-  if (wakeFd_ >= 0) [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  waker_.Wake();
   if (connectionAttached_ || wakePending_.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEvent_;

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl/ConnectionWait.h"
+#include "backends/common/Waker.h"
 #include "backends/sdl/EventTranslator.h"
 #include "backends/sdl/ShownWindows.h"
+#include "backends/sdl/x11/ConnectionWait.h"
 #include "os/ScreenBackend.h"
 
 namespace sdl_backend {
@@ -52,7 +53,7 @@ class Display {
   std::atomic<bool> started_{false};
   std::atomic<SDL_threadID> screenThread_{0};
   Uint32 wakeEvent_ = 0;
-  int wakeFd_ = -1;
+  backends::Waker waker_;
   ConnectionWait connection_;
   std::atomic<bool> connectionAttached_{false};
   std::atomic<bool> lost_{false};

@@ -2,7 +2,7 @@
 #include "backends/sdl/EventTranslator.h"
 
 #include "backends/sdl/KeyMap.h"
-#include "backends/sdl/WindowSystemPointer.h"
+#include "backends/sdl/x11/WindowSystemPointer.h"
 #include "os/ScreenInput.h"
 #include "os/WindowZoom.h"
 

@@ -6,8 +6,8 @@
 
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
-#include "backends/sdl/WindowSystemPlace.h"
-#include "backends/sdl/WindowSystemTitle.h"
+#include "backends/sdl/x11/WindowSystemPlace.h"
+#include "backends/sdl/x11/WindowSystemTitle.h"
 #include "os/ApplicationIdentity.h"
 #include "os/ScreenBackend.h"
 #include "os/ScreenInput.h"

@@ -37,7 +37,7 @@ void Say(const char* what) { std::fprintf(stderr, "%s: %s\n", os::ApplicationNam
 struct AudioOutput::Keeper {
   StreamSource* source;
   BufferObserver observer;
-  int wakeFd = -1;
+  backends::Waker* waker = nullptr;
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<bool> stopping{false};
@@ -62,7 +62,7 @@ struct AudioOutput::Keeper {
       return SdlAudioOutput::Open(*source, observer, problem);
     bool serverThere = false;
     auto lossNotice = [this] { Notice(); };
-    if (auto device = PulseAudioOutput::Open(*source, wakeFd, lossNotice, stopping, problem, serverThere))
+    if (auto device = PulseAudioOutput::Open(*source, *waker, lossNotice, stopping, problem, serverThere))
       return device;
     if (serverThere || stopping) return nullptr;
     // The user reads why there is no server first: the fallback's failure alone would hide it.
@@ -137,11 +137,11 @@ struct AudioOutput::Keeper {
   }
 };
 
-AudioOutput::AudioOutput(StreamSource& source, BufferObserver observer, int wakeFd)
+AudioOutput::AudioOutput(StreamSource& source, BufferObserver observer, backends::Waker& waker)
     : keeper_(std::make_shared<Keeper>()) {
   keeper_->source = &source;
   keeper_->observer = std::move(observer);
-  keeper_->wakeFd = wakeFd;
+  keeper_->waker = &waker;
   try {
     thread_ = std::thread([keeper = keeper_] { keeper->Run(); });
   } catch (const std::system_error&) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "backends/common/Waker.h"
 #include "backends/synth/StreamSource.h"
 
 namespace synth {
@@ -47,9 +48,9 @@ class AudioOutput {
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
 
-  // `wakeFd` is an eventfd that the source's senders write to when a message has arrived: an
-  // output that keeps audio well ahead places it then, instead of at its next look.
-  AudioOutput(StreamSource& source, BufferObserver observer, int wakeFd);
+  // `waker` is woken by the source's senders when a message has arrived: an output that keeps
+  // audio well ahead places it then, instead of at its next look. It outlives the output.
+  AudioOutput(StreamSource& source, BufferObserver observer, backends::Waker& waker);
   // Returns within about a second, whatever the output is doing.
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/synth/BuiltInSynth.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -12,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "backends/common/Waker.h"
 #include "backends/synth/AudioOutput.h"
 #include "backends/synth/MessageQueue.h"
 #include "backends/synth/PhraseRenderer.h"
@@ -81,10 +79,7 @@ void Complain(const char* format, ...) {
 class BuiltInSynth final : public os::MidiConnection, private StreamSource {
  public:
   static os::MidiOpenResult Open();
-  ~BuiltInSynth() override {
-    Close();
-    if (wakeFd_ >= 0) close(wakeFd_);
-  }
+  ~BuiltInSynth() override { Close(); }
 
   MMRESULT Send(DWORD packed) override;
   MMRESULT SendAt(DWORD packed, std::int64_t dueInMicroseconds) override;
@@ -120,8 +115,8 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   std::uint64_t dropped_ = 0;
   std::atomic<std::uint64_t> latencyMicroseconds_{0};
   std::unique_ptr<AudioOutput> output_;
-  // Written by senders to wake the output for a message; it lives as long as a send may.
-  const int wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Woken by senders for a message; it lives as long as a send may.
+  backends::Waker waker_;
   // Senders take turns here; the audio thread never does.
   std::mutex sendMutex_;
   MessageQueue<TimedMessage, kQueueCapacity> queue_;
@@ -157,7 +152,7 @@ os::MidiOpenResult BuiltInSynth::Open() {
   }
   lateMessages = 0;
   droppedMessages = 0;
-  synth->output_ = std::make_unique<AudioOutput>(static_cast<StreamSource&>(*synth), std::move(observer), synth->wakeFd_);
+  synth->output_ = std::make_unique<AudioOutput>(static_cast<StreamSource&>(*synth), std::move(observer), synth->waker_);
   synth->output_->WaitForFirstLook(kFirstLookPatience);
   return {MMSYSERR_NOERROR, std::move(synth)};
 }
@@ -181,10 +176,7 @@ MMRESULT BuiltInSynth::Queue(DWORD packed, double dueIn) {
     }
   }
   // A note-off of a drum has nothing left to stop: it waits for the output's next look.
-  if (!IsNoteOff(*message) && wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
-  }
+  if (!IsNoteOff(*message)) waker_.Wake();
   return MMSYSERR_NOERROR;
 }
 

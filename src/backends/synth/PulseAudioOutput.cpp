@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/synth/PulseAudioOutput.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/time.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -64,10 +58,9 @@ double SteadySeconds() {
 
 // The steady-clock moment of a server timestamp, which is on the system's wall clock.
 double SteadyMomentOf(const struct timeval& wall) {
-  timespec realNow{};
-  clock_gettime(CLOCK_REALTIME, &realNow);
+  const auto realNow = std::chrono::system_clock::now().time_since_epoch();
   const double steadyNow = SteadySeconds();
-  const double realSeconds = static_cast<double>(realNow.tv_sec) + static_cast<double>(realNow.tv_nsec) * 1e-9;
+  const double realSeconds = std::chrono::duration<double>(realNow).count();
   const double wallSeconds = static_cast<double>(wall.tv_sec) + static_cast<double>(wall.tv_usec) * 1e-6;
   return steadyNow - (realSeconds - wallSeconds);
 }
@@ -78,10 +71,10 @@ std::uint32_t PulseAudioOutput::Bytes(double seconds) const {
   return static_cast<std::uint32_t>(std::llround(seconds * rate_)) * kBytesPerFrame;
 }
 
-std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, int wakeFd, LossNotice lossNotice,
+std::unique_ptr<AudioDevice> PulseAudioOutput::Open(StreamSource& source, backends::Waker& waker, LossNotice lossNotice,
                                                     const std::atomic<bool>& stop, std::string& problem,
                                                     bool& serverThere) {
-  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source, wakeFd, std::move(lossNotice)));
+  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source, waker, std::move(lossNotice)));
   serverThere = false;
   if (!output->Connect(stop, problem, serverThere)) return nullptr;
   serverThere = true;
@@ -255,7 +248,9 @@ void PulseAudioOutput::Start() {
   source_.Restart(kLatencySeconds, rate_);
   Write(0, std::llround(kAheadSeconds * rate_));
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-  if (wakeFd_ >= 0) wakeEvent_ = api->io_new(api, wakeFd_, PA_IO_EVENT_INPUT, &OnWake, this);
+  // libpulse's loop waits on descriptors: the waker's is one.
+  if (waker_.Usable())
+    wakeEvent_ = api->io_new(api, static_cast<int>(waker_.Waitable()), PA_IO_EVENT_INPUT, &OnWake, this);
   serviceTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnServiceTime, this);
   timingTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTickMicroseconds, &OnTimingTime, this);
   if (pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
@@ -272,9 +267,7 @@ void PulseAudioOutput::Start() {
 void PulseAudioOutput::Service() {
   if (!prioritySet_) {
     // Real-time scheduling, as the beat thread has, where the system grants it.
-    sched_param param{};
-    param.sched_priority = os::kAudioRealTimePriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    os::RaiseCallingThreadToRealTime(os::kAudioRealTimePriority);
     prioritySet_ = true;
   }
   const double now = SteadySeconds();
@@ -368,10 +361,10 @@ void PulseAudioOutput::ScheduleTiming() {
   pa_context_rttime_restart(context_, timingTimer_, pa_rtclock_now() + static_cast<pa_usec_t>(next * 1e6));
 }
 
-void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const auto read = ::read(fd, &count, sizeof count);
-  static_cast<PulseAudioOutput*>(self)->Service();
+void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  output.waker_.Clear();
+  output.Service();
 }
 
 void PulseAudioOutput::OnMoved(pa_stream*, void* self) {

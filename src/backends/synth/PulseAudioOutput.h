@@ -30,7 +30,7 @@ class PulseAudioOutput final : public AudioDevice {
   // Null when no sound server plays the stream within a few seconds, with `problem` set;
   // `serverThere` then says whether a server was found at all (one that does not answer, or
   // refuses the stream). Returns at once, null, once `stop` holds.
-  static std::unique_ptr<AudioDevice> Open(StreamSource& source, int wakeFd, LossNotice lossNotice,
+  static std::unique_ptr<AudioDevice> Open(StreamSource& source, backends::Waker& waker, LossNotice lossNotice,
                                            const std::atomic<bool>& stop, std::string& problem, bool& serverThere);
   ~PulseAudioOutput() override;
 
@@ -39,8 +39,8 @@ class PulseAudioOutput final : public AudioDevice {
   bool NoticesLoss() const override { return true; }
 
  private:
-  PulseAudioOutput(StreamSource& source, int wakeFd, LossNotice lossNotice)
-      : source_(source), wakeFd_(wakeFd), lossNotice_(std::move(lossNotice)) {}
+  PulseAudioOutput(StreamSource& source, backends::Waker& waker, LossNotice lossNotice)
+      : source_(source), waker_(waker), lossNotice_(std::move(lossNotice)) {}
   // On the loop's thread, from the state callbacks.
   void BecomeLost();
 
@@ -74,7 +74,7 @@ class PulseAudioOutput final : public AudioDevice {
   static constexpr int kHighestRate = 192000;
 
   StreamSource& source_;
-  const int wakeFd_;
+  backends::Waker& waker_;
   const LossNotice lossNotice_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;

@@ -2,8 +2,6 @@
 #include "backends/synth/SdlAudioOutput.h"
 
 #include <alsa/asoundlib.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <chrono>
 
@@ -84,9 +82,7 @@ void SdlAudioOutput::Fill(std::int16_t* samples, int frames) {
   if (!prioritySet_) {
     // Real-time scheduling, as the beat thread has, where the system grants it: a callback
     // that waits behind other programs sounds its notes late.
-    sched_param param{};
-    param.sched_priority = os::kAudioRealTimePriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    os::RaiseCallingThreadToRealTime(os::kAudioRealTimePriority);
     prioritySet_ = true;
   }
   clock_.StartBuffer(Seconds(began), frames);

@@ -2,6 +2,7 @@
 #include "backends/synth/SoundFontSearch.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace synth {
@@ -20,7 +21,7 @@ bool IsSoundFont(const std::string& path) {
 
 std::string FindSoundFont(const std::string& folder) {
   for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"}) {
-    const std::string path = folder + "/" + name;
+    const std::string path = (std::filesystem::path(folder) / name).string();
     if (IsSoundFont(path)) return path;
   }
   return {};

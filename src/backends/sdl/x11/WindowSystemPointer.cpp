@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart from the rest of the backend: the X11 headers that SDL_syswm.h brings in define
 // names (Display, None, Bool, ...) that would clash with ours.
-#include "backends/sdl/WindowSystemPointer.h"
+#include "backends/sdl/x11/WindowSystemPointer.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Apart from the rest of the backend: Xlib's headers define names (Display, None, Bool, ...)
 // that would clash with ours.
-#include "backends/sdl/BorderlessHint.h"
+#include "backends/sdl/x11/BorderlessHint.h"
 
 #include <X11/Xlib.h>
 

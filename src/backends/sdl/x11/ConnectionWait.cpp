@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Apart from the rest of the backend: the X11 headers that SDL_syswm.h brings in define names
 // (Display, None, Bool, ...) that would clash with ours.
-#include "backends/sdl/ConnectionWait.h"
+#include "backends/sdl/x11/ConnectionWait.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -19,12 +19,12 @@ bool ConnectionWait::Attach(SDL_Window* window) {
   return true;
 }
 
-bool ConnectionWait::Wait(int wakeFd, int timeoutMs) {
+bool ConnectionWait::Wait(const backends::Waker& waker, int timeoutMs) {
   auto* display = static_cast<::Display*>(display_);
   XFlush(display);
   // Events that Xlib has read already would not show on the descriptor.
   if (XPending(display) > 0) return true;
-  pollfd waited[2] = {{connectionFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  pollfd waited[2] = {{connectionFd_, POLLIN, 0}, {static_cast<int>(waker.Waitable()), POLLIN, 0}};
   if (poll(waited, 2, timeoutMs) <= 0) return false;
   return (waited[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
@@ -32,7 +32,7 @@ bool ConnectionWait::Wait(int wakeFd, int timeoutMs) {
 #else
 
 bool ConnectionWait::Attach(SDL_Window*) { return false; }
-bool ConnectionWait::Wait(int, int) { return false; }
+bool ConnectionWait::Wait(const backends::Waker&, int) { return false; }
 
 #endif
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Symbolic links followed one component at a time, as the kernel would, with its
+// protected_symlinks rule applied to every folder.
 #include "FollowedPath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <vector>
+
+#include "os/Paths.h"
 
 namespace os {
 namespace {
@@ -16,15 +19,8 @@ namespace {
 constexpr int kMostLinks = 40;
 
 std::deque<std::string> Components(const std::string& path) {
-  std::deque<std::string> components;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    const auto slash = path.find('/', begin);
-    const auto end = slash == std::string::npos ? path.size() : slash;
-    if (end > begin) components.push_back(path.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return components;
+  const std::vector<std::string> components = ComponentsOf(path);
+  return {components.begin(), components.end()};
 }
 
 bool MayFollow(const struct stat& link, const std::string& folder) {
@@ -51,12 +47,11 @@ std::optional<std::string> ReadLink(const std::string& path) {
 
 std::optional<std::string> FollowedPath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::string resolved;  // "" stands for the root folder
-  if (path.front() != '/') {
+  std::string resolved = "/";
+  if (!IsAbsolutePath(path)) {
     std::vector<char> cwd(4096);
     if (!::getcwd(cwd.data(), cwd.size())) return std::nullopt;
     resolved = cwd.data();
-    if (resolved == "/") resolved.clear();
   }
   std::deque<std::string> rest = Components(path);
   int links = 0;
@@ -65,12 +60,12 @@ std::optional<std::string> FollowedPath(const std::string& path) {
     std::string component = std::move(rest.front());
     rest.pop_front();
     if (component == ".") continue;
-    // What is resolved so far holds no link: its parent is the text before its last "/".
+    // What is resolved so far holds no link: its parent is its folder as text.
     if (component == ".." && !missing) {
-      resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+      resolved = FolderOf(resolved);
       continue;
     }
-    const std::string candidate = resolved + "/" + component;
+    const std::string candidate = JoinPath(resolved, component);
     struct stat status {};
     if (missing || ::lstat(candidate.c_str(), &status) != 0) {
       if (!missing && errno != ENOENT && errno != ENOTDIR) return std::nullopt;
@@ -82,14 +77,14 @@ std::optional<std::string> FollowedPath(const std::string& path) {
       resolved = candidate;
       continue;
     }
-    if (++links > kMostLinks || !MayFollow(status, resolved.empty() ? "/" : resolved)) return std::nullopt;
+    if (++links > kMostLinks || !MayFollow(status, resolved)) return std::nullopt;
     const auto target = ReadLink(candidate);
     if (!target || target->empty()) return std::nullopt;
-    if (target->front() == '/') resolved.clear();
+    if (IsAbsolutePath(*target)) resolved = "/";
     std::deque<std::string> targetComponents = Components(*target);
     rest.insert(rest.begin(), targetComponents.begin(), targetComponents.end());
   }
-  return resolved.empty() ? "/" : resolved;
+  return resolved;
 }
 
 }  // namespace os

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "backends/common/Waker.h"
+
 namespace sdl_backend {
 
 class ConnectionWait {
@@ -16,10 +18,10 @@ class ConnectionWait {
   bool Attached() const { return display_ != nullptr; }
 
   // Sends what is buffered for the window system, then, unless input has been read already,
-  // waits until the connection has input, `wakeFd` can be read, or `timeoutMs` passed (-1:
+  // waits until the connection has input, `waker` is woken, or `timeoutMs` passed (-1:
   // no limit). Whether the window system has input now: a wake-up alone need not ask SDL for
   // events, which costs it a dozen reads of the connection.
-  bool Wait(int wakeFd, int timeoutMs);
+  bool Wait(const backends::Waker& waker, int timeoutMs);
 
  private:
   void* display_ = nullptr;  // the X display, kept opaque: its headers clash with ours

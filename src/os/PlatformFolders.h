@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where users' and the site's configuration lives, from the platform (posix/, win32/).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os::platform {
+
+// The user's configuration folder ($XDG_CONFIG_HOME, ~/.config; %APPDATA%): always absolute,
+// nullopt where no absolute one is known, since a relative one would follow the working folder.
+std::optional<std::string> UserConfigurationHome();
+
+// The site's configuration folders, most important first ($XDG_CONFIG_DIRS, /etc/xdg;
+// %ProgramData%): absolute ones only, and at least one.
+std::vector<std::string> SiteConfigurationFolders();
+
+// Makes each missing folder on the way to `folder` (absolute), private to the user. One made by
+// the administrator for another user goes to whoever owns the folder above it.
+void MakeUserFolders(const std::string& folder);
+
+}  // namespace os::platform

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Thread priorities on Linux: SCHED_FIFO where it is granted, else nice values; the timer slack
+// for punctual wake-ups; a backend's own thread raised to real time.
+#include "PlatformThreads.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "os/RealTimePriorities.h"
+
+namespace os::platform {
+
+ThreadId CallingThreadId() { return static_cast<ThreadId>(syscall(SYS_gettid)); }
+
+// The highest priorities ask for real-time scheduling, which gives the most punctual
+// wake-ups; where the system refuses it, the lowest nice value it grants is taken instead.
+void SetThreadPriority(ThreadId thread, ThreadPriority priority) {
+  const auto tid = static_cast<pid_t>(thread);
+  if (priority >= ThreadPriority::Highest) {
+    sched_param param{};
+    param.sched_priority =
+        priority == ThreadPriority::TimeCritical ? kTimeCriticalRealTimePriority : kHighestRealTimePriority;
+    if (sched_setscheduler(tid, SCHED_FIFO, &param) == 0) return;
+  } else {
+    sched_param param{};
+    sched_setscheduler(tid, SCHED_OTHER, &param);
+  }
+  static constexpr int niceFor[] = {19, 10, 5, 0, -5, -10, -15};
+  for (int nice = niceFor[static_cast<int>(priority)];; ++nice) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0 || nice >= 0) return;
+  }
+}
+
+void PreferPunctualWakeUps() { prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0); }
+
+}  // namespace os::platform
+
+namespace os {
+
+void RaiseCallingThreadToRealTime(int realTimePriority) {
+  sched_param param{};
+  param.sched_priority = realTimePriority;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+}  // namespace os
