@@ -11,9 +11,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "AudioRecording.h"
@@ -147,20 +150,37 @@ class PendulixSoundTest : public ::testing::TestWithParam<Stack> {
     RecordProperty("timing", figures);
     std::printf("%s: %s\n", GetParam().Name().c_str(), figures);
   }
-  // Every interval between two clicks, from the `from`th on, within 1 ms of a whole number of
-  // periods of tempo 120; the furthest from one is recorded, and printed, for each stack.
-  void ExpectOnTheGrid(const Heard& part, const std::string& where, std::size_t from = 0) {
+  // Every interval between two of the clicks from the `from`th to before the `to`th within 1 ms
+  // of a whole number of periods of tempo 120; the furthest from one is recorded, and printed,
+  // for each stack.
+  void ExpectOnTheGrid(const Heard& part, const std::string& where, std::size_t from = 0,
+                       std::size_t to = std::numeric_limits<std::size_t>::max()) {
     constexpr double kPeriodMs = 500;
     double furthest = 0;
-    for (std::size_t i = from + 1; i < part.clicks.size(); ++i) {
+    std::string intervals;
+    for (std::size_t i = from + 1; i < std::min(to, part.clicks.size()); ++i) {
       const double apart = part.MillisecondsApart(i - 1, i);
       const double periods = std::max(1.0, std::round(apart / kPeriodMs));
       furthest = std::max(furthest, std::abs(apart - periods * kPeriodMs));
+      intervals += std::to_string(apart).substr(0, 7) + " ";
       EXPECT_NEAR(apart, periods * kPeriodMs, 1.0) << where << ": " << part.Intervals();
     }
-    std::printf("%s: %s, %zu clicks, furthest %.3f ms from whole periods: %s\n", GetParam().Name().c_str(),
-                where.c_str(), part.clicks.size(), furthest, part.Intervals().c_str());
+    std::printf("%s: %s, furthest %.3f ms from whole periods: %s\n", GetParam().Name().c_str(), where.c_str(), furthest,
+                intervals.c_str());
     RecordProperty(where, std::to_string(furthest));
+  }
+  // What a recorder has written so far: it writes as it records.
+  static std::size_t RecordedFrames(const Listener& recorder) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(recorder.path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes) / (2 * SoundServer::kChannels);
+  }
+  // Whether anything but digital silence was recorded from `frame` on.
+  bool SoundSince(const Listener& recorder, std::size_t frame) const {
+    const auto recorded = pendulix_tools::ReadRawRecording(recorder.path, Rate(), SoundServer::kChannels);
+    for (std::size_t i = frame; i < recorded.Frames(); ++i)
+      if (recorded.Magnitude(i) != 0) return true;
+    return false;
   }
   // Waits for a beat's lamp and a little more: a change made then falls between two clicks, not
   // into one, which would leave part of it to each sink.
@@ -255,27 +275,57 @@ TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSin
   WaitForAGap();
   ASSERT_TRUE(server.MoveStreamsOf(app.Process().Pid(), SoundServer::kSink)) << server.Failure();
   std::this_thread::sleep_for(3s);
-  // A suspended sink's monitor records nothing on PulseAudio: a recording through the suspension
-  // would leave the time out. What follows is recorded afresh.
-  const Heard switched = Listen(onTest), onTheOtherSink = Listen(onOther);
+  const Heard onTheOtherSink = Listen(onOther);
+  // The recorder stays through the suspension, as a level meter would: one that came afresh
+  // would change the sink's latency as well.
   WaitForAGap();
+  const std::size_t suspendedAt = RecordedFrames(onTest);
+  const auto suspended = std::chrono::steady_clock::now();
   ASSERT_TRUE(server.SuspendSink(SoundServer::kSink, true)) << server.Failure();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(server.SuspendSink(SoundServer::kSink, false)) << server.Failure();
-  Listener afterSuspension = StartListening();
-  std::this_thread::sleep_for(6s);
+  const double suspendedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - suspended).count();
+  const std::size_t resumedAt = RecordedFrames(onTest);
+  std::this_thread::sleep_for(2s);
+  // pipewire-pulse gives a recorder that stood through the suspension silence from then on:
+  // a fresh one hears what follows.
+  Listener afresh;
+  if (!SoundSince(onTest, resumedAt)) {
+    afresh = StartListening();
+    std::this_thread::sleep_for(3s);
+  }
+  std::this_thread::sleep_for(2s);
   Off();
-  const Heard resumed = Listen(afterSuspension);
+  const Heard onTheSink = Listen(onTest);
+  const bool heardAfresh = afresh.process != nullptr;
+  const Heard resumed = heardAfresh ? Listen(afresh) : Heard{};
+
+  // Where the suspension lies in the recording, to within what the recorder had not yet
+  // written: the clicks there belong to neither side. PulseAudio's monitor stands still while
+  // its sink is suspended, and the interval across the suspension then tells nothing.
+  const auto margin = static_cast<std::size_t>(0.05 * Rate());
+  const auto before = static_cast<std::size_t>(
+      std::ranges::lower_bound(onTheSink.clicks, suspendedAt - std::min(margin, suspendedAt)) - onTheSink.clicks.begin());
+  const auto after = static_cast<std::size_t>(
+      std::ranges::upper_bound(onTheSink.clicks, resumedAt + margin) - onTheSink.clicks.begin());
+  const bool recordedThrough = static_cast<double>(resumedAt - suspendedAt) > 0.9 * suspendedSeconds * Rate();
 
   ExpectOnTheGrid(started, "from the start", 1);
-  ExpectOnTheGrid(switched, "after the restart, on the sink left and come back to");
+  ExpectOnTheGrid(onTheSink, "after the restart, on the sink left and come back to", 0, before);
   ExpectOnTheGrid(onTheOtherSink, "on the new default sink");
-  ExpectOnTheGrid(resumed, "after the suspension");
+  if (recordedThrough && before == after && before > 0 && after < onTheSink.clicks.size())
+    ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1);
+  if (heardAfresh) {
+    ExpectOnTheGrid(resumed, "after the suspension, recorded afresh");
+  } else {
+    ExpectOnTheGrid(onTheSink, "after the suspension", after);
+  }
   EXPECT_GE(started.clicks.size(), 5u) << started.Intervals();
-  EXPECT_GE(switched.clicks.size(), 8u) << "the clicks did not come back after the restart: " << switched.Intervals();
+  EXPECT_GE(before, 8u) << "the clicks did not come back after the restart: " << onTheSink.Intervals();
   EXPECT_GE(onTheOtherSink.clicks.size(), 3u) << "the clicks did not follow the default sink: "
                                               << onTheOtherSink.Intervals();
-  EXPECT_GE(resumed.clicks.size(), 3u) << "the clicks did not come back after the suspension: " << app.Process().Errors();
+  EXPECT_GE(heardAfresh ? resumed.clicks.size() : onTheSink.clicks.size() - after, 3u)
+      << "the clicks did not come back after the suspension: " << app.Process().Errors();
 }
 
 TEST_P(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
