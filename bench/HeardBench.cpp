@@ -35,7 +35,6 @@ using Moment = std::chrono::steady_clock::time_point;
 
 constexpr auto kPatience = 10s;
 constexpr auto kSettle = 3s;
-constexpr int kRate = SoundServer::kSampleRate;
 constexpr int kDefaultTempi[] = {120, 90, 250};
 
 struct Cost {
@@ -56,6 +55,7 @@ struct Heard {
   std::vector<double> clicks;     // frames at which each click begins
   std::vector<double> intervals;  // ms
   int bursts = 0;
+  int sampleRate = 0;  // the server's, which the clicks are counted in
 };
 
 Heard Listen(const pendulix_tools::Recording& recording) {
@@ -63,13 +63,13 @@ Heard Listen(const pendulix_tools::Recording& recording) {
   // crossing would measure the notes' attacks as well, and the accent reaches a third of the
   // peak almost a millisecond sooner after its start than the other beats do.
   Heard heard;
-  std::vector<std::size_t> onsets;
-  for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) onsets.push_back(sound.onset);
-  heard.bursts = pendulix_tools::CountBursts(recording, onsets, kRate / 50);
+  heard.sampleRate = recording.sampleRate;
+  const std::vector<std::size_t> onsets = pendulix_tools::FindClicks(recording);
+  heard.bursts = pendulix_tools::CountBursts(recording, onsets, recording.FramesIn(0.02));
   // The first and the last may be cut by the recording's ends.
   for (std::size_t index = 1; index + 1 < onsets.size(); ++index) {
     heard.clicks.push_back(static_cast<double>(onsets[index]));
-    if (index > 1) heard.intervals.push_back(static_cast<double>(onsets[index] - onsets[index - 1]) * 1000 / kRate);
+    if (index > 1) heard.intervals.push_back(recording.Milliseconds(static_cast<double>(onsets[index] - onsets[index - 1])));
   }
   return heard;
 }
@@ -88,7 +88,7 @@ void PrintHeard(int tempo, const char* side, const Heard& heard) {
   for (double interval : heard.intervals) deviations.push_back(std::abs(interval - period));
   // How far the last click is from where the grid through the first puts it.
   const double drift = heard.clicks.size() < 2 ? 0
-                       : (heard.clicks.back() - heard.clicks.front()) * 1000 / kRate -
+                       : (heard.clicks.back() - heard.clicks.front()) * 1000 / heard.sampleRate -
                              static_cast<double>(heard.intervals.size()) * period;
   std::printf("t%d.%s_heard_intervals: %zu count\n", tempo, side, heard.intervals.size());
   std::printf("t%d.%s_heard_interval_mean_ms: %.4f ms\n", tempo, side, Mean(heard.intervals));
@@ -132,7 +132,7 @@ std::optional<Measured> MeasurePendulix(bench::RecordedRun& run, int tempo, std:
   if (!run.Start(tempo)) return std::nullopt;
   const auto window = run.app.WaitForWindow(kPatience);
   const auto server = run.server.Environment().at("PULSE_SERVER");
-  bench::TimedRecorder recorder(server, "test.monitor", kRate, SoundServer::kChannels);
+  bench::TimedRecorder recorder(server, "test.monitor", run.server.SampleRate(), SoundServer::kChannels);
   const auto litImage = e2e::SkinImage("GREEN_ON");
   const auto lamp = skin::kGreenLamp;
   bench::LampWatcher watcher(run.desktop.Display(), std::stoul(window.value_or("0")),
@@ -191,8 +191,8 @@ void WriteClickTrack(const std::string& path, int tempo, int rate, std::chrono::
 // keeps its own count of frames: the floor below which no figure of ours can go.
 std::optional<Measured> MeasurePeer(const SoundServer& server, int tempo, std::chrono::seconds span) {
   TempFolder folder;
-  WriteClickTrack(folder.Path("clicks.wav"), tempo, kRate, span);
-  bench::TimedRecorder recorder(server.Environment().at("PULSE_SERVER"), "test.monitor", kRate, SoundServer::kChannels);
+  WriteClickTrack(folder.Path("clicks.wav"), tempo, server.SampleRate(), span);
+  bench::TimedRecorder recorder(server.Environment().at("PULSE_SERVER"), "test.monitor", server.SampleRate(), SoundServer::kChannels);
   if (!recorder.Start()) return std::nullopt;
   std::this_thread::sleep_for(kSettle);
   e2e::ChildProcess peer({"paplay", folder.Path("clicks.wav")}, server.Environment(), folder.Path("out"),

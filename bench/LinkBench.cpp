@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 20s;
 constexpr auto kCostWindow = 30s;
 constexpr auto kHeardTogether = 20s;
-constexpr int kRate = e2e::SoundServer::kSampleRate;
 constexpr double kTogetherMs = 1.0;
 // From the second copy's first click: how soon the two are to click together.
 constexpr double kSettleSeconds = 3.0;
@@ -53,7 +52,8 @@ void End(e2e::PendulixApp& app) {
 
 std::vector<double> ClickSeconds(const pendulix_tools::Recording& side) {
   std::vector<double> seconds;
-  for (const double onset : pendulix_tools::FindOnsets(side, 0.2, kRate / 20, kRate / 10)) seconds.push_back(onset / kRate);
+  for (const double onset : pendulix_tools::FindOnsets(side, 0.2, side.FramesIn(0.05), side.FramesIn(0.1)))
+    seconds.push_back(side.Seconds(onset));
   return seconds;
 }
 
@@ -99,7 +99,7 @@ int main() {
   End(second);
   recorder.reset();
 
-  const auto heard = pendulix_tools::ReadRawRecording(path, kRate, e2e::SoundServer::kChannels);
+  const auto heard = pendulix_tools::ReadRawRecording(path, server.SampleRate(), e2e::SoundServer::kChannels);
   const auto left = ClickSeconds(pendulix_tools::ChannelOf(heard, 0));
   const auto right = ClickSeconds(pendulix_tools::ChannelOf(heard, 1));
   if (left.size() < 10 || right.size() < 10) {

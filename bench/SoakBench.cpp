@@ -32,7 +32,6 @@ constexpr auto kToggleEvery = 1s;
 constexpr int kDragEveryToggles = 30;
 constexpr int kTempo = 250;
 constexpr double kIntervalMs = 60000.0 / kTempo;
-constexpr int kRate = SoundServer::kSampleRate;
 // Client coordinates of PAUSE, and of a point to drag the window by.
 constexpr int kPauseX = 40, kPauseY = 80;
 constexpr int kDragX = 40, kDragY = 10;
@@ -58,16 +57,16 @@ struct Heard {
 // The clicks between two frames. A gap between two while running counts the beats it lacks;
 // a gap across a pause may last the pause, plus up to an interval before it and a pass after
 // it, and counts the beats beyond that.
-Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame, double longestPauseMs) {
-  const auto recording = pendulix_tools::ReadRawRecording(path, kRate, SoundServer::kChannels);
-  const auto onsets = pendulix_tools::FindOnsets(recording, 0.3, kRate / 50, kRate * 150 / 1000);
+Heard Listen(const std::string& path, int sampleRate, std::size_t fromFrame, std::size_t toFrame, double longestPauseMs) {
+  const auto recording = pendulix_tools::ReadRawRecording(path, sampleRate, SoundServer::kChannels);
+  const auto onsets = pendulix_tools::FindOnsets(recording, 0.3, recording.FramesIn(0.02), recording.FramesIn(0.15));
   Heard heard;
   double previous = -1;
   for (double onset : onsets) {
     if (onset < static_cast<double>(fromFrame) || onset > static_cast<double>(toFrame)) continue;
     ++heard.beats;
     if (previous >= 0) {
-      const double gap = (onset - previous) * 1000 / kRate;
+      const double gap = recording.Milliseconds(onset - previous);
       int missed = 0;
       if (gap <= kPauseGapMs) {
         heard.longestRunningGapMs = std::max(heard.longestRunningGapMs, gap);
@@ -80,7 +79,7 @@ Heard Listen(const std::string& path, std::size_t fromFrame, std::size_t toFrame
       // Where, to look at the recording and at what else ran then.
       if (missed > 0)
         std::fprintf(stderr, "missed %d: a gap of %.1f ms, %.1f s into the measured part\n", missed, gap,
-                     (onset - static_cast<double>(fromFrame)) / kRate);
+                     recording.Seconds(onset - static_cast<double>(fromFrame)));
       heard.missed += missed;
     }
     previous = onset;
@@ -161,7 +160,7 @@ int main(int argc, char** argv) {
     ++pausesCounted;
     longestPauseMs = std::max(longestPauseMs, Milliseconds(pause.to - pause.from));
   }
-  const Heard heard = Listen(run.RecordingPath(), fromFrame, toFrame, longestPauseMs);
+  const Heard heard = Listen(run.RecordingPath(), run.server.SampleRate(), fromFrame, toFrame, longestPauseMs);
   std::filesystem::remove(run.RecordingPath());
 
   std::printf("soak_seconds: %.0f s\n", std::chrono::duration<double>(ran).count());

@@ -17,8 +17,12 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # The Link tests run their peers in a network namespace of their own (iproute2's ip netns),
   # with a firewall in one of them (nftables): LinkHut, Link's reference peer, which needs a
   # JACK server (jackd1's, whose libjack0 FluidSynth already brings: jackd2's library would
-  # replace it and take librtmidi-dev with it); and a peer of announcements alone, a Python script.
+  # replace it and take librtmidi-dev with it); a peer of announcements alone, a Python script.
+  # The sound is heard through both servers users have: PulseAudio, and PipeWire as Debian 12's
+  # desktop runs it (its session manager and its PulseAudio service, on a D-Bus session bus of
+  # their own: dbus's daemon).
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
     iproute2 nftables ableton-link-utils jackd1 python3)
 fi

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -189,11 +190,11 @@ TEST_F(PendulixLinkTest, APeerKilledMidBeatLeavesTheBeatGoingOn) {
 
 // Two copies started at moments apart with tempi apart, heard through one sound server, each
 // on a side of its own: within 3 s of the second's start their clicks are heard together, the
-// accents on the same beats.
-class PendulixLinkSoundTest : public PendulixLinkTest {
+// accents on the same beats. On each server: the latency that Link's timeline is offset by is
+// what each reports.
+class PendulixLinkSoundTest : public PendulixLinkTest,
+                              public ::testing::WithParamInterface<e2e::SoundServer::Stack> {
  protected:
-  static constexpr int kRate = e2e::SoundServer::kSampleRate;
-
   // Each click's onset, in seconds, on one side of the recording, and whether it is an accent:
   // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
   // (The first click heard need not be the first beat: a beat sent before the sound stream runs
@@ -203,14 +204,13 @@ class PendulixLinkSoundTest : public PendulixLinkTest {
     bool accent;
   };
   static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
-    const auto onsets = pendulix_tools::FindOnsets(side, 0.2, kRate / 20, kRate / 10);
+    const auto onsets = pendulix_tools::FindClicks(side);
     std::vector<Click> clicks;
     std::size_t likeFirst = 0;
-    for (const double onset : onsets) {
-      const bool like = clicks.empty() || pendulix_tools::Likeness(side, static_cast<std::size_t>(onsets.front()),
-                                                                   static_cast<std::size_t>(onset), kRate / 50) > 0.95;
+    for (const std::size_t onset : onsets) {
+      const bool like = clicks.empty() || pendulix_tools::Likeness(side, onsets.front(), onset, side.FramesIn(0.02)) > 0.95;
       likeFirst += like ? 1 : 0;
-      clicks.push_back({onset / kRate, like});
+      clicks.push_back({side.Seconds(static_cast<double>(onset)), like});
     }
     if (2 * likeFirst > clicks.size())
       for (Click& click : clicks) click.accent = !click.accent;
@@ -218,9 +218,14 @@ class PendulixLinkSoundTest : public PendulixLinkTest {
   }
 };
 
-TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSeconds) {
-  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
-  ASSERT_TRUE(server.Running()) << "the sound server did not start";
+INSTANTIATE_TEST_SUITE_P(EveryServer, PendulixLinkSoundTest,
+                         ::testing::Values(e2e::SoundServer::Stack{e2e::SoundServer::Kind::PulseAudio, 48000},
+                                           e2e::SoundServer::Stack{e2e::SoundServer::Kind::PipeWire, 48000}),
+                         [](const ::testing::TestParamInfo<e2e::SoundServer::Stack>& info) { return info.param.Name(); });
+
+TEST_P(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSeconds) {
+  e2e::SoundServer server(GetParam(), e2e::SoundServer::Sides::Apart);
+  ASSERT_TRUE(server.Running()) << "the sound server did not start: " << server.Failure();
   PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
   const std::string path = first.FilePath("heard.raw");
   auto recorder = server.Record(path);
@@ -237,7 +242,7 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   End(second);
   recorder.reset();
 
-  const auto heard = pendulix_tools::ReadRawRecording(path, kRate, e2e::SoundServer::kChannels);
+  const auto heard = pendulix_tools::ReadRawRecording(path, server.SampleRate(), e2e::SoundServer::kChannels);
   const auto left = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
   const auto right = ClicksOf(pendulix_tools::ChannelOf(heard, 1));
   ASSERT_GE(left.size(), 10u);
@@ -266,6 +271,7 @@ TEST_F(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
     accents += click.accent ? 1 : 0;
   }
   RecordProperty("worst_apart_ms", std::to_string(worst));
+  std::printf("%s: the copies' clicks at most %.3f ms apart\n", GetParam().Name().c_str(), worst);
   EXPECT_GE(compared, 8u);
   EXPECT_GE(accents, 2u) << "every fourth click is an accent";
 }

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the real Pendulix executable plays, as a user hears it: through a sound server (a
-// private PulseAudio of the test's own, which the program finds as it would a desktop's),
-// recorded from the server's output while the program runs under an Xvfb of its own. The
-// clicks are found in the recording and told apart by their waveform.
+// private PulseAudio or PipeWire of the test's own, which the program finds as it would a
+// desktop's), recorded from the server's output while the program runs under an Xvfb of its
+// own. The clicks are found in the recording and told apart by their waveform. The tests run on
+// each server; those that time the clicks also at 44.1 kHz, where the server resamples the
+// program's stream.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "AudioRecording.h"
@@ -23,26 +30,66 @@ using e2e::PendulixApp;
 using e2e::SoundServer;
 using e2e::XvfbDesktop;
 using Lamp = e2e::PendulixApp::Lamp;
+using Stack = e2e::SoundServer::Stack;
 
 constexpr auto kPatience = 10s;
 constexpr int kOffX = 104, kButtonY = 80;
-constexpr int kRate = SoundServer::kSampleRate;
 // The first 20 ms of two clicks of the same note are nearly the same waveform.
-constexpr std::size_t kComparedFrames = kRate / 50;
+constexpr double kComparedSeconds = 0.02;
 constexpr double kSameNote = 0.95;
 // Room for a busy machine: the beat itself keeps to the millisecond.
 constexpr double kIntervalSlackMs = 20;
+// From a lamp's flash to a moment between its beat's click and the next one's at tempo 120.
+constexpr auto kGapAfterLamp = 250ms;
 
-class PendulixSoundTest : public ::testing::Test {
+// What one recorder heard: the recording and where each click in it begins.
+struct Heard {
+  pendulix_tools::Recording recording;
+  std::vector<std::size_t> clicks;
+
+  double MillisecondsApart(std::size_t first, std::size_t second) const {
+    return recording.Milliseconds(static_cast<double>(clicks[second]) - static_cast<double>(clicks[first]));
+  }
+  std::string Intervals() const {
+    std::string text;
+    for (std::size_t i = 1; i < clicks.size(); ++i) text += std::to_string(MillisecondsApart(i - 1, i)).substr(0, 7) + " ";
+    return text;
+  }
+};
+
+// A recorder of one sink's monitor, started on demand and ended by Listen.
+struct Listener {
+  std::unique_ptr<e2e::ChildProcess> process;
+  std::string path;
+};
+
+class PendulixSoundTest : public ::testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
-    ASSERT_TRUE(server.Running()) << "the sound server did not start";
+    ASSERT_TRUE(server.Running()) << "the sound server did not start: " << server.Failure();
     StartRecording();
   }
 
+  int Rate() const { return server.SampleRate(); }
+
+  Listener StartListening(const std::string& sink = SoundServer::kSink) {
+    Listener listener;
+    listener.path = app.FilePath("heard-" + std::to_string(++recordings) + ".raw");
+    listener.process = server.Record(listener.path, sink);
+    return listener;
+  }
+  // Ends the recorder and finds the clicks in what it recorded.
+  Heard Listen(Listener& listener) const {
+    listener.process.reset();
+    Heard heard;
+    heard.recording = pendulix_tools::ReadRawRecording(listener.path, Rate(), SoundServer::kChannels);
+    heard.clicks = pendulix_tools::FindClicks(heard.recording);
+    return heard;
+  }
+
   void StartRecording() {
-    recorder = server.Record(app.FilePath("heard-" + std::to_string(++recordings) + ".raw"));
+    listener = StartListening();
     // A sink that nobody listened to closely renders its next two seconds ahead: what
     // plays before then never reaches the recorder.
     std::this_thread::sleep_for(3s);
@@ -62,19 +109,14 @@ class PendulixSoundTest : public ::testing::Test {
 
   // The clicks in what was recorded since the last StartRecording.
   void Listen() {
-    recorder.reset();  // ends the recorder
-    recording = pendulix_tools::ReadRawRecording(app.FilePath("heard-" + std::to_string(recordings) + ".raw"), kRate,
-                                                 SoundServer::kChannels);
-    clicks.clear();
-    for (const auto& sound : pendulix_tools::FindSounds(recording, 0, kRate / 20)) clicks.push_back(sound.onset);
+    heard = Listen(listener);
     RecordProperty("intervals_ms", Intervals());
   }
 
-  double MillisecondsApart(std::size_t first, std::size_t second) const {
-    return recording.Seconds(clicks[second] - clicks[first]) * 1000;
-  }
+  double MillisecondsApart(std::size_t first, std::size_t second) const { return heard.MillisecondsApart(first, second); }
   bool SameNote(std::size_t first, std::size_t second) const {
-    return pendulix_tools::Likeness(recording, clicks[first], clicks[second], kComparedFrames) > kSameNote;
+    return pendulix_tools::Likeness(recording, clicks[first], clicks[second], recording.FramesIn(kComparedSeconds)) >
+           kSameNote;
   }
   // Which clicks sound like the first one, the accented first beat of a bar.
   std::string Accents() const {
@@ -82,11 +124,7 @@ class PendulixSoundTest : public ::testing::Test {
     for (std::size_t i = 0; i < clicks.size(); ++i) pattern += i == 0 || SameNote(0, i) ? 'A' : '-';
     return pattern;
   }
-  std::string Intervals() const {
-    std::string text;
-    for (std::size_t i = 1; i < clicks.size(); ++i) text += std::to_string(MillisecondsApart(i - 1, i)).substr(0, 7) + " ";
-    return text;
-  }
+  std::string Intervals() const { return heard.Intervals(); }
   // The first beat sounds as the beat thread starts, and its lamp message waits for the
   // window: the beat is steady from the second one on.
   void ExpectEvenIntervals(double milliseconds, std::size_t except = 0) const {
@@ -95,38 +133,110 @@ class PendulixSoundTest : public ::testing::Test {
       EXPECT_NEAR(MillisecondsApart(i - 1, i), milliseconds, kIntervalSlackMs) << Intervals();
     }
   }
+  // How far the steady beat, from the second click on, keeps to `periodMs`: the 99th
+  // percentile of |interval - period|, the mean interval less the period, and the furthest a
+  // click strays from the grid through the second one. Recorded, and printed, for each stack.
+  void ReportTiming(double periodMs) {
+    if (clicks.size() < 3) return;
+    std::vector<double> errors;
+    double furthest = 0;
+    for (std::size_t i = 2; i < clicks.size(); ++i) errors.push_back(std::abs(MillisecondsApart(i - 1, i) - periodMs));
+    for (std::size_t i = 2; i < clicks.size(); ++i)
+      furthest = std::max(furthest, std::abs(MillisecondsApart(1, i) - static_cast<double>(i - 1) * periodMs));
+    const double meanError = MillisecondsApart(1, clicks.size() - 1) / static_cast<double>(clicks.size() - 2) - periodMs;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "p99 |interval - period| %.3f ms, mean - period %+.4f ms, drift %.3f ms over %.1f s",
+                  pendulix_tools::Percentile(errors, 0.99), meanError, furthest, MillisecondsApart(1, clicks.size() - 1) / 1000);
+    RecordProperty("timing", figures);
+    std::printf("%s: %s\n", GetParam().Name().c_str(), figures);
+  }
+  // Every interval between two of the clicks from the `from`th to before the `to`th within 1 ms
+  // of a whole number of periods of tempo 120; the furthest from one is recorded, and printed,
+  // for each stack.
+  void ExpectOnTheGrid(const Heard& part, const std::string& where, std::size_t from = 0,
+                       std::size_t to = std::numeric_limits<std::size_t>::max()) {
+    constexpr double kPeriodMs = 500;
+    double furthest = 0;
+    std::string intervals;
+    for (std::size_t i = from + 1; i < std::min(to, part.clicks.size()); ++i) {
+      const double apart = part.MillisecondsApart(i - 1, i);
+      const double periods = std::max(1.0, std::round(apart / kPeriodMs));
+      furthest = std::max(furthest, std::abs(apart - periods * kPeriodMs));
+      intervals += std::to_string(apart).substr(0, 7) + " ";
+      EXPECT_NEAR(apart, periods * kPeriodMs, 1.0) << where << ": " << part.Intervals();
+    }
+    std::printf("%s: %s, furthest %.3f ms from whole periods: %s\n", GetParam().Name().c_str(), where.c_str(), furthest,
+                intervals.c_str());
+    RecordProperty(where, std::to_string(furthest));
+  }
+  // What a recorder has written so far: it writes as it records.
+  static std::size_t RecordedFrames(const Listener& recorder) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(recorder.path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes) / (2 * SoundServer::kChannels);
+  }
+  // Whether anything but digital silence was recorded from `frame` on.
+  bool SoundSince(const Listener& recorder, std::size_t frame) const {
+    const auto recorded = pendulix_tools::ReadRawRecording(recorder.path, Rate(), SoundServer::kChannels);
+    for (std::size_t i = frame; i < recorded.Frames(); ++i)
+      if (recorded.Magnitude(i) != 0) return true;
+    return false;
+  }
+  // Waits for a beat's lamp and a little more: a change made then falls between two clicks, not
+  // into one, which would leave part of it to each sink.
+  void WaitForAGap() const {
+    ASSERT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat stopped";
+    std::this_thread::sleep_for(kGapAfterLamp);
+  }
 
   XvfbDesktop desktop;
-  SoundServer server;
+  SoundServer server{GetParam()};
   PendulixApp app{desktop, E2E_PENDULIX};
-  std::unique_ptr<e2e::ChildProcess> recorder;
+  Listener listener;
   int recordings = 0;
-  pendulix_tools::Recording recording;
-  std::vector<std::size_t> clicks;
+  Heard heard;
+  // What the last Listen() heard.
+  const pendulix_tools::Recording& recording = heard.recording;
+  const std::vector<std::size_t>& clicks = heard.clicks;
 };
 
-TEST_F(PendulixSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccentedAndNothingElse) {
+// The tests that time the clicks, at each rate of each server: the server's timing reports and
+// its resampling are what the stream's timing rests on.
+class PendulixSoundTimingTest : public PendulixSoundTest {};
+
+std::string StackName(const ::testing::TestParamInfo<Stack>& info) { return info.param.Name(); }
+
+INSTANTIATE_TEST_SUITE_P(EveryStack, PendulixSoundTimingTest, ::testing::ValuesIn(SoundServer::EveryStack()), StackName);
+// What does not hang on the timing: each server at the rate most desktops run at.
+INSTANTIATE_TEST_SUITE_P(EveryServer, PendulixSoundTest,
+                         ::testing::Values(Stack{SoundServer::Kind::PulseAudio, 48000},
+                                           Stack{SoundServer::Kind::PipeWire, 48000}),
+                         StackName);
+
+TEST_P(PendulixSoundTimingTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccentedAndNothingElse) {
   StartAndWait();
   std::this_thread::sleep_for(3s);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), 6u) << Intervals();
+  ReportTiming(500);
   ExpectEvenIntervals(500);
   const std::string pattern = Accents();
   for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(pattern[i], i % 4 == 0 ? 'A' : '-') << pattern;
   EXPECT_TRUE(SameNote(1, 2) && SameNote(1, 3)) << "the other beats differ";
-  EXPECT_EQ(pendulix_tools::CountBursts(recording, clicks, kRate / 50), 0) << "a sound out of turn after a click";
+  EXPECT_EQ(pendulix_tools::CountBursts(recording, clicks, recording.FramesIn(0.02)), 0) << "a sound out of turn after a click";
 }
 
 // Two thirds of a second exactly, not 666 ms: over half a minute the clicks keep the tempo
 // shown to within a twentieth of a millisecond a beat, however the machine wakes the program.
-TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileIsHeardAtExactlyNinetyBeatsAMinute) {
+TEST_P(PendulixSoundTimingTest, TempoNinetyFromTheSettingsFileIsHeardAtExactlyNinetyBeatsAMinute) {
   app.WriteSettings("[PENDULIX]\nTempo=90\n");
   StartAndWait();
   std::this_thread::sleep_for(30s);
   Off();
   Listen();
   ASSERT_GE(clicks.size(), 44u) << Intervals();
+  ReportTiming(60000.0 / 90);
   ExpectEvenIntervals(666.667);
   // The slope of the clicks' least-squares line, from the second click on.
   double indexMean = 0, onsetMean = 0;
@@ -145,7 +255,80 @@ TEST_F(PendulixSoundTest, TempoNinetyFromTheSettingsFileIsHeardAtExactlyNinetyBe
   EXPECT_NEAR(products / squares, 60000.0 / 90, 0.05) << Intervals();
 }
 
-TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
+// A desktop changes the output under a program: its audio service restarts, the user picks
+// another output, the mixer moves the stream, an idle card is suspended. Whatever it plays to,
+// the clicks keep the beat's grid: once they are back, every interval between two of them is a
+// whole number of periods to the millisecond (the beats due while no output took them are not
+// made up, nor is the grid begun afresh).
+TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSinkChangeAMovedStreamAndASuspendedSink) {
+  StartAndWait();
+  std::this_thread::sleep_for(3s);
+  const Heard started = Listen(listener);
+
+  ASSERT_TRUE(server.Restart()) << server.Failure();
+  ASSERT_TRUE(server.AddSink("other")) << server.Failure();
+  Listener onTest = StartListening(), onOther = StartListening("other");
+  std::this_thread::sleep_for(6s);
+  WaitForAGap();
+  ASSERT_TRUE(server.SetDefaultSink("other")) << server.Failure();
+  std::this_thread::sleep_for(3s);
+  WaitForAGap();
+  ASSERT_TRUE(server.MoveStreamsOf(app.Process().Pid(), SoundServer::kSink)) << server.Failure();
+  std::this_thread::sleep_for(3s);
+  const Heard onTheOtherSink = Listen(onOther);
+  // The recorder stays through the suspension, as a level meter would: one that came afresh
+  // would change the sink's latency as well.
+  WaitForAGap();
+  const std::size_t suspendedAt = RecordedFrames(onTest);
+  const auto suspended = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server.SuspendSink(SoundServer::kSink, true)) << server.Failure();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(server.SuspendSink(SoundServer::kSink, false)) << server.Failure();
+  const double suspendedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - suspended).count();
+  const std::size_t resumedAt = RecordedFrames(onTest);
+  std::this_thread::sleep_for(2s);
+  // pipewire-pulse gives a recorder that stood through the suspension silence from then on:
+  // a fresh one hears what follows.
+  Listener afresh;
+  if (!SoundSince(onTest, resumedAt)) {
+    afresh = StartListening();
+    std::this_thread::sleep_for(3s);
+  }
+  std::this_thread::sleep_for(2s);
+  Off();
+  const Heard onTheSink = Listen(onTest);
+  const bool heardAfresh = afresh.process != nullptr;
+  const Heard resumed = heardAfresh ? Listen(afresh) : Heard{};
+
+  // Where the suspension lies in the recording, to within what the recorder had not yet
+  // written: the clicks there belong to neither side. PulseAudio's monitor stands still while
+  // its sink is suspended, and the interval across the suspension then tells nothing.
+  const auto margin = static_cast<std::size_t>(0.05 * Rate());
+  const auto before = static_cast<std::size_t>(
+      std::ranges::lower_bound(onTheSink.clicks, suspendedAt - std::min(margin, suspendedAt)) - onTheSink.clicks.begin());
+  const auto after = static_cast<std::size_t>(
+      std::ranges::upper_bound(onTheSink.clicks, resumedAt + margin) - onTheSink.clicks.begin());
+  const bool recordedThrough = static_cast<double>(resumedAt - suspendedAt) > 0.9 * suspendedSeconds * Rate();
+
+  ExpectOnTheGrid(started, "from the start", 1);
+  ExpectOnTheGrid(onTheSink, "after the restart, on the sink left and come back to", 0, before);
+  ExpectOnTheGrid(onTheOtherSink, "on the new default sink");
+  if (recordedThrough && before == after && before > 0 && after < onTheSink.clicks.size())
+    ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1);
+  if (heardAfresh) {
+    ExpectOnTheGrid(resumed, "after the suspension, recorded afresh");
+  } else {
+    ExpectOnTheGrid(onTheSink, "after the suspension", after);
+  }
+  EXPECT_GE(started.clicks.size(), 5u) << started.Intervals();
+  EXPECT_GE(before, 8u) << "the clicks did not come back after the restart: " << onTheSink.Intervals();
+  EXPECT_GE(onTheOtherSink.clicks.size(), 3u) << "the clicks did not follow the default sink: "
+                                              << onTheOtherSink.Intervals();
+  EXPECT_GE(heardAfresh ? resumed.clicks.size() : onTheSink.clicks.size() - after, 3u)
+      << "the clicks did not come back after the suspension: " << app.Process().Errors();
+}
+
+TEST_P(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
   StartAndWait();
   // Paused between the second and third beats of a bar, for a second and a half.
   ASSERT_TRUE(app.WaitUntilLit(Lamp::Red, 3s)) << "no first beat of a bar";
@@ -168,7 +351,7 @@ TEST_F(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {
   for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(pattern[i], i % 4 == 0 ? 'A' : '-') << pattern;
 }
 
-TEST_F(PendulixSoundTest, ADeviceNumberThatNamesNoDeviceGivesSilenceWhileTheLampsFlash) {
+TEST_P(PendulixSoundTest, ADeviceNumberThatNamesNoDeviceGivesSilenceWhileTheLampsFlash) {
   app.WriteSettings("[MIDI]\nDevice=57\n");
   StartAndWait();
   EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the lamps do not flash";
@@ -182,7 +365,7 @@ TEST_F(PendulixSoundTest, ADeviceNumberThatNamesNoDeviceGivesSilenceWhileTheLamp
 // A desktop that restarts its audio service, or switches its output, takes the program's
 // stream away: the clicks come back by themselves, in time with the beat, while the program
 // goes on.
-TEST_F(PendulixSoundTest, TheClicksComeBackWithinSecondsAfterTheSoundServerRestarts) {
+TEST_P(PendulixSoundTest, TheClicksComeBackWithinSecondsAfterTheSoundServerRestarts) {
   StartAndWait();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(server.Restart()) << "the sound server did not start again";
@@ -219,7 +402,7 @@ bool WaitUntilSaid(const e2e::ChildProcess& process, const std::string& words, s
 
 // A sound server that is there but does not answer (stopped, or swapped out) holds up neither
 // the window nor the end, and once it answers again the beat is heard.
-TEST_F(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
+TEST_P(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
   server.Hang();
   const auto started = std::chrono::steady_clock::now();
   StartAndWait();
@@ -246,7 +429,7 @@ TEST_F(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
 // cannot be made (nor, at the tightest limit, the beat thread, which the program reports in a
 // message box). A request to end is served all the same: it was the sound server's connection
 // that once waited for ever here, with no window and no end.
-TEST_F(PendulixSoundTest, WithTooFewThreadsForTheSoundARequestToEndIsServed) {
+TEST_P(PendulixSoundTest, WithTooFewThreadsForTheSoundARequestToEndIsServed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody: the limit does not bind root";
   const passwd* nobody = getpwnam("nobody");
   if (!nobody) GTEST_SKIP() << "there is no user nobody to run the program as";
@@ -281,8 +464,8 @@ TEST_F(PendulixSoundTest, WithTooFewThreadsForTheSoundARequestToEndIsServed) {
 }
 
 // At a login the programs started with the desktop may come before its sound server.
-TEST_F(PendulixSoundTest, ASoundServerThatStartsAfterTheProgramIsHeardWithinSeconds) {
-  recorder.reset();
+TEST_P(PendulixSoundTest, ASoundServerThatStartsAfterTheProgramIsHeardWithinSeconds) {
+  listener.process.reset();
   server.Stop();
   StartAndWait();
   ASSERT_TRUE(app.WaitUntilLit(Lamp::Green, 3s));

@@ -61,6 +61,12 @@ std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::si
   return sounds;
 }
 
+std::vector<std::size_t> FindClicks(const Recording& recording, double quietSeconds) {
+  std::vector<std::size_t> clicks;
+  for (const Sound& sound : FindSounds(recording, 0, recording.FramesIn(quietSeconds))) clicks.push_back(sound.onset);
+  return clicks;
+}
+
 std::vector<double> FindOnsets(const Recording& recording, double fraction, std::size_t quietFrames,
                                std::size_t refractoryFrames) {
   int peak = 0;

@@ -11,14 +11,17 @@
 namespace pendulix_tools {
 
 struct Recording {
-  int sampleRate = 48000;
+  int sampleRate = 0;  // what it was recorded at: a sound server's sinks run at 48 or 44.1 kHz
   int channels = 2;
   std::vector<std::int16_t> samples;  // interleaved
 
   std::size_t Frames() const { return samples.size() / static_cast<std::size_t>(channels); }
   // The larger magnitude of the channels at `frame`.
   int Magnitude(std::size_t frame) const;
-  double Seconds(std::size_t frame) const { return static_cast<double>(frame) / sampleRate; }
+  double Seconds(double frame) const { return frame / sampleRate; }
+  double Milliseconds(double frames) const { return frames * 1000 / sampleRate; }
+  // How many frames `seconds` last, rounded down.
+  std::size_t FramesIn(double seconds) const { return static_cast<std::size_t>(seconds * sampleRate); }
 };
 
 // Raw little-endian 16-bit samples, as SDL's disk audio driver writes them; empty samples
@@ -36,6 +39,11 @@ struct Sound {
 // Every stretch of sound that follows at least `silenceFrames` frames at or below
 // `threshold` (or the start of the recording).
 std::vector<Sound> FindSounds(const Recording& recording, int threshold, std::size_t silenceFrames);
+
+// Where each click begins: the first frame that leaves digital silence (a null sink plays exact
+// zeros while nothing sounds) after at least `quietSeconds` of it, or after the recording's
+// start. A threshold would read a sound's attack as its timing, and sounds differ in attack.
+std::vector<std::size_t> FindClicks(const Recording& recording, double quietSeconds = 0.05);
 
 // Where each click begins, to a fraction of a frame: the moment the larger magnitude of the
 // channels first crosses `fraction` of the recording's peak, after at least `quietFrames`
