@@ -324,7 +324,7 @@ TEST_F(PendulixLinkSoundTest, APeerAnnouncingItsSessionWithAnAbsurdTimelineLeave
     EXPECT_EQ(count(kNotUsable), timeline == "sane" ? 0u : 1u) << errors;
     EXPECT_EQ(count(kUsable), timeline == "sane" ? 0u : 1u) << errors;
 
-    const auto heard = pendulix_tools::ReadRawRecording(path, kRate, e2e::SoundServer::kChannels);
+    const auto heard = pendulix_tools::ReadRawRecording(path, server.SampleRate(), e2e::SoundServer::kChannels);
     const auto clicks = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
     ASSERT_GE(clicks.size(), 2u);
     std::string intervals;
