@@ -152,39 +152,53 @@ TEST(StreamTimelineTest, ADeviceOnAClockOfItsOwnIsFollowedWithoutAJump) {
   }
 }
 
-TEST(StreamTimelineTest, AStreamHeardLaterFromNowOnIsSlewedToAndNeverJumpedTo) {
-  struct Case {
-    const char* what;
-    double shiftMs;
-    bool moved;  // the server said it moved the stream
-  };
-  const Case cases[] = {{"a graph cycle lost", -5.3, false},
-                        {"a stream moved to a sink with more latency", -20, true},
-                        {"a stream moved to one with less", 8, true},
-                        {"a shift within the deadband", -1.5, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+// The server moved what is heard without a word (a graph cycle lost on a busy machine, a
+// stall): the line slews there, and no interval changes by more than a part in ten thousand.
+TEST(StreamTimelineTest, AStreamHeardElsewhereUnannouncedIsSlewedToAndNeverJumpedTo) {
+  for (const double shiftMs : {-5.3, -20.0, 8.0, -1.5}) {
+    SCOPED_TRACE(shiftMs);
     Server server;
     StreamTimeline timeline(kRate);
     Play(timeline, server, 60);
     const double when = kStart + 60.5;
-    server.shift = [&](double moment) { return moment >= when ? c.shiftMs * 1e-3 * kRate : 0.0; };
-    if (c.moved) timeline.Moved();
+    server.shift = [&](double moment) { return moment >= when ? shiftMs * 1e-3 * kRate : 0.0; };
     const Played run = Play(timeline, server, 1500, kStart + 60);
-    // At most a part in ten thousand of the period between one interval and the next.
     EXPECT_LT(LargestIntervalChange(run.beats), 1e-4 * kPeriod * kRate + 0.5);
     const double finalOffMs = (timeline.FrameAt(kStart + 1560) - server.Heard(kStart + 1560)) / kRate * 1000;
     EXPECT_LT(std::abs(finalOffMs), 2.1) << "back near the stream in the end";
   }
 }
 
+// The server said it moved the stream (to another sink, a sink suspended and resumed): the
+// reports from the new place put the line there before a beat is placed on it, so the beats
+// keep their moments on the steady clock.
+TEST(StreamTimelineTest, AStreamTheServerMovedIsPlacedAfreshBeforeABeatLiesOnIt) {
+  for (const Server::Kind kind : {Server::Kind::kFine, Server::Kind::kCycles}) {
+    for (const double shiftMs : {-20.0, 8.0, -3.0}) {
+      SCOPED_TRACE(shiftMs);
+      Server server;
+      server.kind = kind;
+      StreamTimeline timeline(kRate);
+      Play(timeline, server, 60);
+      const double offBefore = timeline.FrameAt(kStart + 60) - server.Heard(kStart + 60);
+      server.shift = [&](double moment) { return moment >= kStart + 60 ? shiftMs * 1e-3 * kRate : 0.0; };
+      timeline.Moved();
+      EXPECT_TRUE(timeline.WarmingUp()) << "nothing is placed until the reports from the new place come";
+      const Played run = Play(timeline, server, 30, kStart + 60);
+      const double offAfter = run.beats.front() - server.Heard(kStart + 60.2 + 0.025);
+      EXPECT_NEAR(offAfter / kRate * 1000, offBefore / kRate * 1000, kind == Server::Kind::kFine ? 0.2 : 2.0)
+          << "the first beat after the move is heard as far from its moment as before";
+      EXPECT_LT(LargestIntervalError(run.beats), 1.0);
+    }
+  }
+}
+
 TEST(StreamTimelineTest, AStreamThatIsElsewhereAltogetherIsJumpedToAfterAFewReports) {
-  // A suspended sink: the stream stood still for three seconds, and is heard that much later.
+  // A device that stood still for three seconds, unannounced, and is heard that much later.
   Server server;
   StreamTimeline timeline(kRate);
   Play(timeline, server, 30);
   server.shift = [](double moment) { return moment >= kStart + 30 ? -3.0 * kRate : 0.0; };
-  timeline.Moved();
   double moment = kStart + 30.2;
   for (int report = 0; report < 3; ++report, moment += 0.3) timeline.AddReport(moment, server.Reported(moment));
   EXPECT_NEAR(timeline.FrameAt(moment), server.Heard(moment), 0.001 * kRate);

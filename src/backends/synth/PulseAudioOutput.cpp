@@ -39,6 +39,7 @@ constexpr double kTimingSeconds = 0.9;
 // While the line through them settles, in the stream's first seconds, they are asked for more
 // often, and messages are kept further from what the server may have read.
 constexpr double kSettlingTimingSeconds = 0.05;
+constexpr double kPlacingTimingSeconds = 0.002;
 constexpr double kSettlingReachSeconds = 0.01;
 // The first report is waited for this long as the stream starts, so that the first beat finds
 // the stream placed in time.
@@ -356,7 +357,11 @@ void PulseAudioOutput::ScheduleTiming() {
   // At moments of their own, a little sooner or later each time: reports asked for at a
   // steady pace, or with the beats, could all fall at the same point of the server's graph
   // cycle, and all look behind by the same part of one.
-  const double pace = timeline_.Settled() ? kTimingSeconds : kSettlingTimingSeconds;
+  // One after another while they place the line (a stream that moved), but not while the
+  // stream stands (a suspended sink), when they can place nothing.
+  const double pace = timeline_.WarmingUp() && lastReportPlaying_ ? kPlacingTimingSeconds
+                      : timeline_.Settled()                       ? kTimingSeconds
+                                                                  : kSettlingTimingSeconds;
   const double next = pace * std::uniform_real_distribution<double>(0.5, 1.5)(random_);
   pa_context_rttime_restart(context_, timingTimer_, pa_rtclock_now() + static_cast<pa_usec_t>(next * 1e6));
 }
@@ -379,6 +384,7 @@ void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
   output.timingPending_ = false;
   pa_threaded_mainloop_signal(output.loop_, 0);  // for a start that waits for the first report
   const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+  output.lastReportPlaying_ = info && info->playing;
   if (!info || info->read_index_corrupt || !info->playing) return;
   // The frame heard at the server's moment: the one it read last, less what it holds.
   output.serverLatencyFrames_ = static_cast<double>(info->sink_usec) * output.rate_ / 1e6;

@@ -89,6 +89,7 @@ class PulseAudioOutput final : public AudioDevice {
   std::int64_t writeEnd_ = 0;           // frames written so far, from the stream's start
   double serverLatencyFrames_ = 0;      // how far ahead of what is heard the server reads
   bool timingPending_ = false;
+  bool lastReportPlaying_ = false;
   bool prioritySet_ = false;
   std::minstd_rand random_{std::random_device{}()};
   std::vector<std::int16_t> buffer_;

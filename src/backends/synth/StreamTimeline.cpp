@@ -42,7 +42,7 @@ constexpr double kSettleSeconds = 1.0;
 StreamTimeline::StreamTimeline(double sampleRate) : nominalRate_(sampleRate) {}
 
 void StreamTimeline::Start(double moment, double frame) {
-  if (!started_) startMoment_ = moment;
+  if (!started_) placeFrom_ = moment + kStartingSeconds;
   started_ = true;
   latestMoment_ = settleFrom_ = moment;
   baseMoment_ = correctionMoment_ = moment;
@@ -59,17 +59,30 @@ void StreamTimeline::AddReport(double moment, double frame) {
     Start(moment, frame);
     return;
   }
-  if (moment - startMoment_ < kStartingSeconds) {
-    // A stream that starts is read a cycle or two ahead, then falls back to its pace.
-    Start(moment, frame);
+  if (moved_) {
+    // The first report from where the stream plays now: the reports before say nothing of it.
+    moved_ = false;
+    placeFrom_ = moment + kStartingSeconds;
+    reports_.clear();
+    reportsElsewhere_ = 0;
+    slewing_ = false;
+  }
+  if (moment < placeFrom_) {
+    // A stream that starts, or moves, is read a cycle or two ahead, then falls back to its
+    // pace. Until it has been placed, the line starts from each report.
+    if (!placed_) Start(moment, frame);
+    latestMoment_ = std::max(latestMoment_, moment);
     return;
   }
   latestMoment_ = std::max(latestMoment_, moment);
   const double residual = frame - Base(moment);
   reports_.push_back({moment, residual});
   while (reports_.front().moment < latestMoment_ - kRateSeconds) reports_.pop_front();
+  placed_ = true;
   if (WarmingUp()) {
-    // The first reports place the line: nothing lies on it yet.
+    // The first reports of the stream, or of where it plays now, place the line: nothing
+    // lies on it meanwhile. After a move, the line jumps there: the server has moved what is
+    // heard, and the beats keep their moments only if the line follows it at once.
     correction_ = Estimate(moment)->place;
     correctionMoment_ = moment;
     return;
@@ -113,9 +126,12 @@ void StreamTimeline::AddReport(double moment, double frame) {
 
 void StreamTimeline::Moved() {
   if (!started_) return;
-  reports_.clear();
-  reportsElsewhere_ = 0;
+  moved_ = true;
   settleFrom_ = latestMoment_;
+}
+
+bool StreamTimeline::WarmingUp() const {
+  return started_ && (moved_ || latestMoment_ < placeFrom_ + kWarmUpSeconds);
 }
 
 double StreamTimeline::FrameAt(double moment) const { return Base(moment) + Correction(moment); }

@@ -30,12 +30,14 @@ class StreamTimeline final : public FrameClock {
   // A report: `frame` was playing at `moment` (seconds on the steady clock).
   void AddReport(double moment, double frame);
   // The stream now plays elsewhere (moved to another sink, the sink suspended or resumed):
-  // the reports so far say nothing of where it is heard now. The line stays.
+  // the reports so far say nothing of where it is heard now. The next ones place the line
+  // afresh, as at a start.
   void Moved();
 
   bool Started() const { return started_; }
-  // The first reports of a stream, which place the line: nothing should be placed on it yet.
-  bool WarmingUp() const { return started_ && latestMoment_ - startMoment_ < kStartingSeconds + kWarmUpSeconds; }
+  // The first reports of a stream, or of one that moved, which place the line: nothing should
+  // be placed on it yet.
+  bool WarmingUp() const;
   double FrameAt(double moment) const override;
   bool Settled() const override;
   // How far ahead of the line the reports put the stream now, in frames, at the least 0:
@@ -71,7 +73,9 @@ class StreamTimeline final : public FrameClock {
 
   double nominalRate_;
   bool started_ = false;
-  double startMoment_ = 0;
+  double placeFrom_ = 0;  // reports from here on place the line, as the stream starts or moves
+  bool moved_ = false;     // since the latest report
+  bool placed_ = false;    // a report has placed the line since the start
   double latestMoment_ = 0;
   double settleFrom_ = 0;  // the start, or the latest move
   // The line is the base line, through the first report at the nominal rate, plus a correction
