@@ -18,10 +18,7 @@ TTickThread::TTickThread(bool CreateSuspended) : TThread(CreateSuspended) {
   SetPriority(tpHighest);
 }
 
-void TTickThread::Resume() {
-  FResumes = FResumes + 1;
-  TThread::Resume();
-}
+void TTickThread::Resuming() { FResumes = FResumes + 1; }
 
 void TTickThread::Execute() {
   while (!Terminated()) Pass();

@@ -22,9 +22,6 @@ class TTickThread : public TThread {
  public:
   explicit TTickThread(bool CreateSuspended);
 
-  // Also tells the beat loop, at its next pass, that it has been paused.
-  void Resume();
-
   // Only the beat thread uses these two: the tick of the pass that sounded the last beat.
   DWORD FLastTick = 0;
   // Written by the main thread at any time; read at the start of each pass, and the tempo once
@@ -52,6 +49,8 @@ class TTickThread : public TThread {
 
  protected:
   void Execute() override;
+  // Tells the beat loop, at its next pass, that it has been paused.
+  void Resuming() override;
 
  private:
   void Pass();
@@ -71,7 +70,7 @@ class TTickThread : public TThread {
   TSessionTimelineCheck FTimelineCheck;
   bool FOnSession = false;  // the last pass followed the session
   double FSessionTempo = 0;  // as the last look found it
-  // Written by the main thread (Resume), read by the beat thread, which keeps its own count.
+  // Written by the main thread (Resuming), read by the beat thread, which keeps its own count.
   Relaxed<DWORD> FResumes{0};
   DWORD FResumesSeen = 0;
 };

@@ -343,6 +343,21 @@ TEST_F(TickThreadTest, APauseEndedBeforeTheNextBeatKeepsTheGrid) {
   EXPECT_EQ(ons[2].due, Us(T + 1000));
 }
 
+TEST_F(TickThreadTest, AResumeThroughTheThreadClassEndsAPauseAsTheFormsDoes) {
+  thread->Resume();
+  RunUntil(T + 200);
+  thread->Suspend();
+  Continue();
+  clock->Advance(400);  // the beat due at T+500 missed, by less than a period
+  const DWORD resumedAt = GetTickCount();
+  static_cast<TThread&>(*thread).Resume();
+  RunUntil(resumedAt + 100);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_LE(ons[1].tick - resumedAt, 100u);
+  EXPECT_EQ(ons[1].due, Us(ons[1].tick)) << "the missed beat is not stamped in the past: the grid starts afresh";
+}
+
 TEST_F(TickThreadTest, APauseThatSpansTheWrapEndsWithTheNextBeat) {
   const std::uint64_t start = (std::uint64_t{1} << 32) - 300;
   clock->Set(start);
