@@ -17,10 +17,6 @@ TFMain* FMain = nullptr;
 
 namespace {
 
-// The beat interval in whole milliseconds for a tempo, and its exact length.
-Word IntervalFor(int tempo) { return static_cast<Word>(60000 / tempo); }
-double PeriodFor(int tempo) { return 60000.0 / tempo; }
-
 // A note number or velocity from the settings: its low 8 bits, kept within MIDI's data bytes.
 // A byte of 128 or more is a status byte, which a synthesizer refuses or obeys (255 resets it).
 Byte MidiDataByte(int setting) { return std::min<Byte>(static_cast<Byte>(setting), 127); }
@@ -100,8 +96,7 @@ void TFMain::FormCreate(TObject*) {
   FTickThread->FMinorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MinorTick", 33));
   FTickThread->FMajorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MajorTick", 37));
   FTickThread->FVelocity = MidiDataByte(FIni->ReadInteger("MIDI", "Velocity", 127));
-  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
-  FTickThread->FInterval = IntervalFor(SBTempo->Value());
+  FTickThread->FInterval.SetTempo(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
   FTickThread->Resume();
 
@@ -276,8 +271,7 @@ void TFMain::TogglePause() {
 
 void TFMain::SBTempoChange(TObject*) {
   if (!FTickThread) return;
-  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
-  FTickThread->FInterval = IntervalFor(SBTempo->Value());
+  FTickThread->FInterval.SetTempo(SBTempo->Value());
   if (FLink) FLink->TempoChosen(SBTempo->Value());
 }
 

@@ -24,15 +24,8 @@ void TTickThread::Execute() {
   while (!Terminated()) Pass();
 }
 
-double TTickThread::Period() const {
-  const Word interval = FInterval;
-  const double period = FPeriod;
-  // A pair caught between the main thread's two writes disagrees: the whole milliseconds hold.
-  return period > 0 && static_cast<Word>(period) == interval ? period : interval;
-}
-
 void TTickThread::Pass() {
-  const double period = Period();
+  const double period = FInterval.Period();
   const Byte beats = FBeats;
   const ULONGLONG now64 = GetTickCount64();
   const auto now = static_cast<DWORD>(now64);
@@ -132,7 +125,7 @@ std::optional<os::BeatTimeline> TTickThread::Followed(std::optional<os::BeatTime
 ULONGLONG TTickThread::NextDueTick() const {
   if (FOnSession)
     if (const std::optional<double> due = FSessionGrid.NextDue()) return DueTick(*due);
-  return FGrid.NextDueTick(Period());
+  return FGrid.NextDueTick(FInterval.Period());
 }
 
 std::int32_t TTickThread::SleepAfterPass(DWORD now) const {

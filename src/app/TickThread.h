@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "BeatGrid.h"
+#include "BeatInterval.h"
 #include "SessionGrid.h"
 #include "SessionTimelineCheck.h"
 #include "os/BeatSession.h"
@@ -24,12 +25,10 @@ class TTickThread : public TThread {
 
   // Only the beat thread uses these two: the tick of the pass that sounded the last beat.
   DWORD FLastTick = 0;
-  // Written by the main thread at any time; read at the start of each pass, and the tempo once
-  // more by the pass's sleep. FInterval is the beat's length in whole milliseconds, FPeriod
-  // its exact length, which the beat follows while the two agree (FInterval = FPeriod with
-  // the fraction dropped), and FInterval alone otherwise.
-  Relaxed<Word> FInterval{0};
-  Relaxed<double> FPeriod{0};
+  // Written by the main thread at any time; read at the start of each pass, and the length
+  // once more by the pass's sleep. FInterval reads as the beat's whole milliseconds; the beat
+  // follows its exact length.
+  TBeatInterval FInterval;
   Relaxed<Byte> FBeats{0};
   // Only the beat thread uses it: the index in the bar of the next beat; 0 is accented.
   Byte FBeat = 0;
@@ -60,8 +59,6 @@ class TTickThread : public TThread {
   // The timeline of a look, if the beat follows it.
   std::optional<os::BeatTimeline> Followed(std::optional<os::BeatTimeline> timeline, bool resumed);
   ULONGLONG NextDueTick() const;
-  // The exact beat length that FInterval and FPeriod give now.
-  double Period() const;
   // How long to sleep before the next pass, by the rules of the loop.
   std::int32_t SleepAfterPass(DWORD now) const;
 

@@ -3,8 +3,10 @@
 // and what it does to the lamps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "Main.h"
@@ -55,12 +57,6 @@ TTickThread* MakeTickThread(Word interval, Byte beats) {
   thread->FInterval = interval;
   thread->FBeats = beats;
   return thread;
-}
-
-// As the main form sets a tempo: the whole milliseconds and the exact length.
-void SetTempo(TTickThread& thread, int tempo) {
-  thread.FPeriod = 60000.0 / tempo;
-  thread.FInterval = static_cast<Word>(60000 / tempo);
 }
 
 constexpr ULONGLONG Us(std::uint64_t ms) { return ms * 1000u; }
@@ -159,7 +155,7 @@ TEST_F(TickThreadTest, KeepsTheExactTempoBeatAfterBeat) {
     device = std::make_shared<RecordingMidiDevice>();
     clock->Set(T);
     SetUp();
-    SetTempo(*thread, tempo);
+    thread->FInterval.SetTempo(tempo);
     const int beats = tempo == 7 ? 40 : 1000;
     const double period = 60000.0 / tempo;
     thread->Resume();
@@ -179,7 +175,7 @@ TEST_F(TickThreadTest, ATempoChangeTakesEffectFromTheLastBeatsDueMoment) {
   form->onLampUpdate = [&] {
     if (!changed && GetTickCount() >= T + 700) {  // the note-off pass at T+731
       changed = true;
-      SetTempo(*thread, 90);
+      thread->FInterval.SetTempo(90);
     }
   };
   thread->Resume();
@@ -190,6 +186,28 @@ TEST_F(TickThreadTest, ATempoChangeTakesEffectFromTheLastBeatsDueMoment) {
                                 Us(T + 500) + 2'000'000};
   for (std::size_t k = 0; k < ons.size(); ++k) EXPECT_EQ(ons[k].due, expected[k]) << "beat " << k;
   EXPECT_EQ(ons[2].tick, T + 1167);
+}
+
+TEST_F(TickThreadTest, ATempoSetWhileTheBeatRunsIsTakenWholeNeverHalfOfTheLastOne) {
+  // Another thread sets the tempo again and again while the beat runs on the virtual clock:
+  // every beat is one exact period of one of the two tempos after the last, never the whole
+  // milliseconds of one of them or a length made of both.
+  thread->FInterval.SetTempo(90);
+  thread->Resume();
+  std::atomic<bool> stop{false};
+  std::thread setter([&] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) thread->FInterval.SetTempo(i % 2 != 0 ? 70 : 90);
+  });
+  RunUntil(T + 60'000);
+  stop = true;
+  setter.join();
+  const auto ons = NoteOns();
+  ASSERT_GE(ons.size(), 70u);
+  for (std::size_t k = 1; k < ons.size(); ++k) {
+    const auto length = static_cast<std::int64_t>(ons[k].due - ons[k - 1].due);
+    const bool exact90 = std::llabs(length - 666'667) <= 1, exact70 = std::llabs(length - 857'143) <= 1;
+    ASSERT_TRUE(exact90 || exact70) << "beat " << k << " came " << length << " us after the last";
+  }
 }
 
 TEST_F(TickThreadTest, APassLaterThanAPeriodStartsTheGridAfreshWithoutABurst) {
