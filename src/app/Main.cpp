@@ -319,6 +319,22 @@ void TFMain::TapTempo() {
   SBTempoChange(nullptr);
 }
 
+// ---- TFMain: what the shared session sees of it
+
+int TFMain::ShownTempo() const { return SBTempo->Value(); }
+int TFMain::LowestTempo() const { return SBTempo->MinValue; }
+int TFMain::HighestTempo() const { return SBTempo->MaxValue; }
+void TFMain::ShowTempo(int Tempo) { SBTempo->SetValue(Tempo); }
+int TFMain::ShownBeats() const { return SBBeats->Value(); }
+ULONGLONG TFMain::OutputLatency() const { return MOInterface->Latency(); }
+TLastBeat TFMain::LastBeat() const { return TLastBeat::Of(FTickThread->FLastBeat); }
+void TFMain::FollowSession(bool Linked) { FTickThread->FLinked = Linked; }
+DWORD TFMain::TimelineChanges() const { return FTickThread->FTimelineChanges; }
+bool TFMain::Paused() const { return FPaused; }
+std::string TFMain::Title() const { return Caption(); }
+void TFMain::ShowTitle(const std::string& Title) { SetCaption(Title); }
+HWND TFMain::SessionChangesWindow() { return Handle(); }
+
 // ---- TFMain: messages and published parts
 
 void TFMain::Dispatch(TMessage& Message) {

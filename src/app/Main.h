@@ -18,15 +18,13 @@
 
 // Sent by the beat thread after every change of the lamp flags; the form redraws the lamps.
 inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
-// Posted from the shared session's own thread when its peers, tempo or transport change.
-inline constexpr UINT WM_BEATSESSION = WM_APP + 2;
 
 // What the last press on the window hit.
 enum TPressTarget : unsigned char { ptPause, ptOff, ptMove };
 
 // The main window: the skin, the lamps, PAUSE and OFF, dragging, the two spin boxes, and the
 // settings file read at the start and written at the end.
-class TFMain : public TForm {
+class TFMain : public TForm, private TLinkHost {
  public:
   using TForm::TForm;
 
@@ -62,7 +60,7 @@ class TFMain : public TForm {
 
   void WMLampUpdate(TMessage& Message);
   void DrawLamps();
-  void TogglePause();
+  void TogglePause() override;
   // The T key in either box: a tap of the tempo, set through the tempo box once a series
   // gives one.
   void TapTempo();
@@ -102,6 +100,21 @@ class TFMain : public TForm {
   Relaxed<bool> FAccentLamp{false};
 
  private:
+  // What the shared session needs of the window.
+  int ShownTempo() const override;
+  int LowestTempo() const override;
+  int HighestTempo() const override;
+  void ShowTempo(int Tempo) override;
+  int ShownBeats() const override;
+  ULONGLONG OutputLatency() const override;
+  TLastBeat LastBeat() const override;
+  void FollowSession(bool Linked) override;
+  DWORD TimelineChanges() const override;
+  bool Paused() const override;
+  std::string Title() const override;
+  void ShowTitle(const std::string& Title) override;
+  HWND SessionChangesWindow() override;
+
   void DragStep(int X, int Y);
   // Opens the port that FPortSetting names, or else DefaultDevice.
   void OpenMidiDevice();
