@@ -21,12 +21,9 @@ namespace {
 // A byte of 128 or more is a status byte, which a synthesizer refuses or obeys (255 resets it).
 Byte MidiDataByte(int setting) { return std::min<Byte>(static_cast<Byte>(setting), 127); }
 
-// The nine skin bitmaps, each with the resource it is loaded from.
-struct TSkinBitmap {
-  TBitmap* TFMain::*field;
-  const char* resourceName;
-};
-constexpr TSkinBitmap kSkinBitmaps[] = {
+}  // namespace
+
+const TFMain::TSkinBitmap TFMain::kSkinBitmaps[9] = {
     {&TFMain::FBmpBack, "PENDU"},
     {&TFMain::FBmpOffUp, "OFF_UP"},
     {&TFMain::FBmpOffDown, "OFF_DOWN"},
@@ -38,42 +35,30 @@ constexpr TSkinBitmap kSkinBitmaps[] = {
     {&TFMain::FBmpRedOn, "RED_ON"},
 };
 
-// PAUSE and OFF: the press each stands for, where it is drawn and hit, its two faces, and
-// whether it shows pressed while the mouse is held.
-struct TSkinKey {
-  TPressTarget target;
-  skin::Place place;
-  TBitmap* TFMain::*up;
-  TBitmap* TFMain::*down;
-  bool TFMain::*shownDown;
-};
-constexpr TSkinKey kPause{ptPause, skin::kPauseKey, &TFMain::FBmpPauseUp, &TFMain::FBmpPauseDown,
-                          &TFMain::FPauseShownDown};
-constexpr TSkinKey kOff{ptOff, skin::kOffKey, &TFMain::FBmpOffUp, &TFMain::FBmpOffDown, &TFMain::FOffShownDown};
+const TFMain::TSkinKey TFMain::kPause{ptPause, skin::kPauseKey, &TFMain::FBmpPauseUp, &TFMain::FBmpPauseDown,
+                                      &TFMain::FPauseShownDown};
+const TFMain::TSkinKey TFMain::kOff{ptOff, skin::kOffKey, &TFMain::FBmpOffUp, &TFMain::FBmpOffDown,
+                                    &TFMain::FOffShownDown};
 
-bool On(const TSkinKey& key, int X, int Y) { return skin::HitBox(key.place).Contains(X, Y); }
-
-const TSkinKey* KeyAt(int X, int Y) {
+const TFMain::TSkinKey* TFMain::KeyAt(int X, int Y) {
   for (const TSkinKey* key : {&kPause, &kOff})
-    if (On(*key, X, Y)) return key;
+    if (key->Hit(X, Y)) return key;
   return nullptr;
 }
 
-const TSkinKey& KeyFor(TPressTarget target) { return target == ptOff ? kOff : kPause; }
+const TFMain::TSkinKey& TFMain::KeyFor(TPressTarget Target) { return Target == ptOff ? kOff : kPause; }
 
-void DrawKey(TFMain& form, const TSkinKey& key, bool down) {
-  form.Canvas()->Draw(key.place.left, key.place.top, form.*(down ? key.down : key.up));
+void TFMain::DrawKey(const TSkinKey& Key, bool Down) {
+  Canvas()->Draw(Key.place.left, Key.place.top, this->*(Down ? Key.down : Key.up));
 }
 
-// Ctrl+Q, the desktop's key to quit a program, ends it as OFF does, every setting written
-// back. The boxes hold the focus, so their key handlers take it.
-bool QuitOnCtrlQ(TFMain& form, Word& Key, TShiftState Shift) {
+// The desktop's key to quit a program. The boxes hold the focus, so their key handlers take it.
+bool TFMain::QuitOnCtrlQ(Word& Key, TShiftState Shift) {
   if (Key != 'Q' || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
   Key = 0;
-  form.Close();
+  Close();
   return true;
 }
-}  // namespace
 
 // ---- TFMain: start-up, settings and shut-down
 
@@ -181,7 +166,7 @@ void TFMain::MOInterfaceError(TObject*) {}
 
 void TFMain::FormPaint(TObject*) {
   Canvas()->Draw(0, 0, FBmpBack);
-  if (FPaused) DrawKey(*this, kPause, true);
+  if (FPaused) DrawKey(kPause, true);
   DrawLamps();
 }
 
@@ -202,7 +187,7 @@ void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
   if (FMouseHeld && Button != FPressButton) return;
   FPressButton = Button;
   if (const TSkinKey* key = KeyAt(X, Y)) {
-    DrawKey(*this, *key, true);
+    DrawKey(*key, true);
     FPressTarget = key->target;
     this->*key->shownDown = true;
   } else {
@@ -222,9 +207,9 @@ void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   }
   // The pressed key shows down while the pointer is on it and up while it is off.
   const TSkinKey& key = KeyFor(FPressTarget);
-  const bool on = On(key, X, Y);
+  const bool on = key.Hit(X, Y);
   if (on == this->*key.shownDown) return;
-  DrawKey(*this, key, on);
+  DrawKey(key, on);
   this->*key.shownDown = on;
 }
 
@@ -233,14 +218,14 @@ void TFMain::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int 
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:
-      if (On(kPause, X, Y)) {
+      if (kPause.Hit(X, Y)) {
         TogglePause();
       } else if (FPaused) {
-        DrawKey(*this, kPause, true);
+        DrawKey(kPause, true);
       }
       break;
     case ptOff:
-      if (On(kOff, X, Y)) Close();
+      if (kOff.Hit(X, Y)) Close();
       break;
     case ptMove:
       break;
@@ -256,10 +241,10 @@ void TFMain::DragStep(int X, int Y) {
 
 void TFMain::TogglePause() {
   if (FPaused) {
-    DrawKey(*this, kPause, false);
+    DrawKey(kPause, false);
     FTickThread->Resume();
   } else {
-    DrawKey(*this, kPause, true);
+    DrawKey(kPause, true);
     // Waits for the beat thread to stand at its next sleep, serving its lamp messages meanwhile.
     FTickThread->Suspend();
   }
@@ -281,13 +266,13 @@ void TFMain::SBBeatsChange(TObject*) {
 }
 
 void TFMain::SBTempoKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
+  if (QuitOnCtrlQ(Key, Shift) || Key != VK_RETURN) return;
   SBTempoChange(nullptr);
   SBTempo->SelectAll();
 }
 
 void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
+  if (QuitOnCtrlQ(Key, Shift) || Key != VK_RETURN) return;
   SBBeatsChange(nullptr);
   SBBeats->SelectAll();
 }

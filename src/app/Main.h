@@ -7,6 +7,7 @@
 
 #include "LinkSession.h"
 #include "MidiOut.h"
+#include "SkinLayout.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
 #include "TickThread.h"
@@ -21,6 +22,10 @@ inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
 
 // What the last press on the window hit.
 enum TPressTarget : unsigned char { ptPause, ptOff, ptMove };
+
+namespace app_testing {
+class MainFormInside;
+}
 
 // The main window: the skin, the lamps, PAUSE and OFF, dragging, the two spin boxes, and the
 // settings file read at the start and written at the end.
@@ -58,6 +63,36 @@ class TFMain : public TForm, private TLinkHost {
   void SBBeatsKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void SBTempoKeyPress(TObject* Sender, AnsiChar& Key);
 
+  // Written by the beat thread only; the lamp painter reads them.
+  Relaxed<bool> FBeatLamp{false};
+  Relaxed<bool> FAccentLamp{false};
+
+ private:
+  // Tests look at the pause, the press being followed, the skin and the beat thread.
+  friend class app_testing::MainFormInside;
+
+  // A skin bitmap's field, with the resource it is loaded from.
+  struct TSkinBitmap {
+    TBitmap* TFMain::*field;
+    const char* resourceName;
+  };
+  // PAUSE and OFF: the press each stands for, where it is drawn and hit, its two faces, and
+  // whether it shows pressed while the mouse is held.
+  struct TSkinKey {
+    TPressTarget target;
+    skin::Place place;
+    TBitmap* TFMain::*up;
+    TBitmap* TFMain::*down;
+    bool TFMain::*shownDown;
+    bool Hit(int X, int Y) const { return skin::HitBox(place).Contains(X, Y); }
+  };
+  static const TSkinBitmap kSkinBitmaps[9];
+  static const TSkinKey kPause;
+  static const TSkinKey kOff;
+  static const TSkinKey* KeyAt(int X, int Y);
+  static const TSkinKey& KeyFor(TPressTarget Target);
+  void DrawKey(const TSkinKey& Key, bool Down);
+
   void WMLampUpdate(TMessage& Message);
   void DrawLamps();
   void TogglePause() override;
@@ -65,6 +100,29 @@ class TFMain : public TForm, private TLinkHost {
   // gives one.
   void TapTempo();
   void WMBeatSession(TMessage& Message);
+  // Ctrl+Q, in either box: ends the program as OFF does.
+  bool QuitOnCtrlQ(Word& Key, TShiftState Shift);
+  void DragStep(int X, int Y);
+  // Opens the port that FPortSetting names, or else DefaultDevice.
+  void OpenMidiDevice();
+  // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
+  // device and frees what FormCreate made.
+  void ReleaseResources();
+
+  // What the shared session needs of the window.
+  int ShownTempo() const override;
+  int LowestTempo() const override;
+  int HighestTempo() const override;
+  void ShowTempo(int Tempo) override;
+  int ShownBeats() const override;
+  ULONGLONG OutputLatency() const override;
+  TLastBeat LastBeat() const override;
+  void FollowSession(bool Linked) override;
+  DWORD TimelineChanges() const override;
+  bool Paused() const override;
+  std::string Title() const override;
+  void ShowTitle(const std::string& Title) override;
+  HWND SessionChangesWindow() override;
 
   // Press tracking.
   bool FMouseHeld = false;
@@ -94,33 +152,6 @@ class TFMain : public TForm, private TLinkHost {
   TIniFile* FIni = nullptr;
   // "MIDI"/"Port" as the settings file has it, if it has it.
   std::optional<std::string> FPortSetting;
-
-  // Written by the beat thread only.
-  Relaxed<bool> FBeatLamp{false};
-  Relaxed<bool> FAccentLamp{false};
-
- private:
-  // What the shared session needs of the window.
-  int ShownTempo() const override;
-  int LowestTempo() const override;
-  int HighestTempo() const override;
-  void ShowTempo(int Tempo) override;
-  int ShownBeats() const override;
-  ULONGLONG OutputLatency() const override;
-  TLastBeat LastBeat() const override;
-  void FollowSession(bool Linked) override;
-  DWORD TimelineChanges() const override;
-  bool Paused() const override;
-  std::string Title() const override;
-  void ShowTitle(const std::string& Title) override;
-  HWND SessionChangesWindow() override;
-
-  void DragStep(int X, int Y);
-  // Opens the port that FPortSetting names, or else DefaultDevice.
-  void OpenMidiDevice();
-  // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
-  // device and frees what FormCreate made.
-  void ReleaseResources();
 };
 
 extern TFMain* FMain;

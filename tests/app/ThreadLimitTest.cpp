@@ -29,7 +29,7 @@ TEST_F(AppTest, WithNoThreadLeftTheProgramShowsTheErrorAndPauseAndOffStillWork) 
     for (int press = 0; press < 2; ++press) {  // pause, and go on
       Press(kPauseX, kKeyY);
       Release(kPauseX, kKeyY);
-      EXPECT_EQ(FMain->FPaused, press == 0);
+      EXPECT_EQ(Inside().Paused(), press == 0);
     }
     Press(kOffX, kKeyY);
     Release(kOffX, kKeyY);
