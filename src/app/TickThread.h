@@ -23,15 +23,11 @@ class TTickThread : public TThread {
  public:
   explicit TTickThread(bool CreateSuspended);
 
-  // Only the beat thread uses these two: the tick of the pass that sounded the last beat.
-  DWORD FLastTick = 0;
   // Written by the main thread at any time; read at the start of each pass, and the length
   // once more by the pass's sleep. FInterval reads as the beat's whole milliseconds; the beat
   // follows its exact length.
   TBeatInterval FInterval;
   Relaxed<Byte> FBeats{0};
-  // Only the beat thread uses it: the index in the bar of the next beat; 0 is accented.
-  Byte FBeat = 0;
   // Written by the main thread before the first Resume.
   Relaxed<Byte> FMinorTick{0};
   Relaxed<Byte> FMajorTick{0};
@@ -52,6 +48,11 @@ class TTickThread : public TThread {
   void Resuming() override;
 
  private:
+  // Only the beat thread uses these two: the tick of the pass that sounded the last beat, and
+  // the index in the bar of the next beat; 0 is accented.
+  DWORD FLastTick = 0;
+  Byte FBeat = 0;
+
   void Pass();
   // Whether a beat is due at the pass at `now` and its due moment, on the grid or the session.
   std::optional<double> TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed);
