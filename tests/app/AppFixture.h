@@ -22,7 +22,11 @@
 #include "os/Surface.h"
 #include "support/EventLoop.h"
 #include "support/InjectedInput.h"
+#include "support/SkinPoints.h"
 #include "vcl/testing/MessageBoxAnswers.h"
+
+using pendulix_tests::kOffClick;
+using pendulix_tests::kPauseClick;
 
 class AppTest : public ::testing::Test {
  protected:

@@ -197,8 +197,8 @@ TEST_F(LinkTest, WithStartStopSyncPauseAndTheSessionsTransportFollowEachOther) {
   EXPECT_TRUE(Session().StartStopSync());
   EXPECT_TRUE(Session().Playing()) << "the beat runs, so the transport does";
   Session().SetPeers(1);
-  Press(40, 80);
-  Release(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
+  Release(kPauseClick.x, kPauseClick.y);
   EXPECT_TRUE(Inside().Paused());
   EXPECT_FALSE(Session().Playing()) << "PAUSE stops the session's transport";
 

@@ -32,13 +32,13 @@ TEST_F(AppTest, TheWindowShowsTheSkinWithTheLampsOfTheBeat) {
 
 TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   Start();
-  Press(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
   EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
   Move(200, 80);
   EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
-  Move(40, 80);
+  Move(kPauseClick.x, kPauseClick.y);
   EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
-  Release(40, 80);
+  Release(kPauseClick.x, kPauseClick.y);
   EXPECT_TRUE(Inside().Paused());
   EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 
@@ -52,8 +52,8 @@ TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   EXPECT_TRUE(Shows(Inside().BmpGreenOn(), skin::kGreenLamp));
   EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 
-  Press(40, 80);
-  Release(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
+  Release(kPauseClick.x, kPauseClick.y);
   EXPECT_FALSE(Inside().Paused());
   EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
   RunBeatUntil(clock->NowMs() + 100);
@@ -82,14 +82,14 @@ TEST_F(AppTest, PressesOnTheEdgesOfTheKeys) {
 
 TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
   Start();
-  Press(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
   Move(100, 80);
   Release(100, 80);  // on OFF: neither a toggle nor a close
   EXPECT_FALSE(Inside().Paused());
   EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
 
   Inside().TogglePause();
-  Press(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
   Move(40, 20);
   EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey)) << "leaving the key shows it up, also while paused";
   Release(40, 20);
@@ -100,14 +100,14 @@ TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
   EXPECT_TRUE(Shows(Inside().BmpOffDown(), skin::kOffKey));
   Move(100, 20);
   EXPECT_TRUE(Shows(Inside().BmpOffUp(), skin::kOffKey));
-  Release(40, 80);  // on PAUSE: nothing
+  Release(kPauseClick.x, kPauseClick.y);  // on PAUSE: nothing
   EXPECT_TRUE(Inside().Paused());
 }
 
 TEST_F(AppTest, ACancelledCaptureEndsThePressWithoutEffect) {
   Start();
   Inside().TogglePause();
-  Press(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
   os::input::CancelMode();
   headless::RunUntilIdle();
   EXPECT_FALSE(Inside().MouseHeld());
@@ -118,12 +118,12 @@ TEST_F(AppTest, ACancelledCaptureEndsThePressWithoutEffect) {
 TEST_F(AppTest, ADoubleClickOnPauseTogglesTwiceAndTheRightButtonActsAlike) {
   Start();
   for (int i = 0; i < 2; ++i) {
-    Press(40, 80);
-    Release(40, 80);
+    Press(kPauseClick.x, kPauseClick.y);
+    Release(kPauseClick.x, kPauseClick.y);
   }
   EXPECT_FALSE(Inside().Paused());
-  Press(40, 80, MouseButton::Right);
-  Release(40, 80, MouseButton::Right);
+  Press(kPauseClick.x, kPauseClick.y, MouseButton::Right);
+  Release(kPauseClick.x, kPauseClick.y, MouseButton::Right);
   EXPECT_TRUE(Inside().Paused());
 }
 

@@ -19,19 +19,9 @@
 #include <string_view>
 #include <thread>
 
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kPatience = 10s;
-constexpr int kWidth = 144;
-constexpr int kOffClickX = 104, kButtonClickY = 80;
-constexpr int kCentredLeft = 440, kCentredTop = 331;
 
 class PendulixSettingsFileTest : public ::testing::Test {
  protected:
@@ -104,7 +94,7 @@ TEST_F(PendulixSettingsFileTest, WhatIsNoSettingsFileGivesTheDefaultsAndOffStill
     EXPECT_EQ(run.Top(), kCentredTop);
 
     // Both writes at the end fail as for a read-only file: two messages.
-    run.Click(kOffClickX, kButtonClickY);
+    run.Click(kOffClick.x, kOffClick.y);
     AnswerMessageWindow(run);
     AnswerMessageWindow(run);
     const auto status = run.Process().WaitForExit(kPatience);
