@@ -48,17 +48,6 @@ class RecordingForm : public TFMain {
 constexpr BYTE kNoteOn = 0x99;
 constexpr BYTE kNoteOff = 0x89;
 
-// A suspended beat thread with the settings' default notes, as the main form makes it.
-TTickThread* MakeTickThread(Word interval, Byte beats) {
-  auto* thread = New<TTickThread>(true);
-  thread->FMinorTick = 33;
-  thread->FMajorTick = 37;
-  thread->FVelocity = 127;
-  thread->FInterval = interval;
-  thread->FBeats = beats;
-  return thread;
-}
-
 constexpr ULONGLONG Us(std::uint64_t ms) { return ms * 1000u; }
 
 class TickThreadTest : public ::testing::Test {
@@ -75,13 +64,7 @@ class TickThreadTest : public ::testing::Test {
   void TearDown() override {
     form->onLampUpdate = nullptr;  // it may refer to the finished test's locals
     clock->ReleaseHold();
-    if (thread) {
-      thread->Terminate();
-      thread->Free();
-    }
-    form->MOInterface->SetActive(false);
-    form->Free();
-    FMain = nullptr;
+    EndBeat(thread, form);
     headless::SetMidiMapper(nullptr);
   }
 
@@ -478,11 +461,7 @@ TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
         return ons >= 5;
       },
       60s, "five beats on the real clock"));
-  thread->Terminate();
-  thread->Free();
-  form->MOInterface->SetActive(false);
-  form->Free();
-  FMain = nullptr;
+  EndBeat(thread, form);
   headless::SetMidiMapper(nullptr);
 
   std::vector<RecordedMessage> beats;
