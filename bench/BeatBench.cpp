@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Main.h"
+#include "support/BareMainForm.h"
 #include "backends/headless/RecordingMidi.h"
 #include "os/Waiting.h"
 
@@ -69,18 +70,10 @@ class CountingForm : public TFMain {
 int main() {
   auto device = std::make_shared<headless::RecordingMidiDevice>();
   headless::SetMidiMapper(device);
-  // The parts of the main form that the beat thread uses: the MIDI output and the window.
-  auto* form = new CountingForm(nullptr);
-  form->MOInterface = new TMOInterface(form);
-  form->HandleNeeded();
+  auto* form = MakeBareMainForm<CountingForm>();
   FMain = form;
   FMain->MOInterface->SetActive(true);
-  auto* thread = New<TTickThread>(true);
-  thread->FMinorTick = 33;
-  thread->FMajorTick = 37;
-  thread->FVelocity = 127;
-  thread->FInterval = kInterval;
-  thread->FBeats = 4;
+  auto* thread = MakeTickThread(kInterval, 4);
 
   const double cpuStart = ProcessCpuMs();
   const auto start = std::chrono::steady_clock::now();
@@ -89,10 +82,7 @@ int main() {
   const long switches = OtherThreadsSwitches();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuMs = ProcessCpuMs() - cpuStart;
-  thread->Terminate();
-  thread->Free();
-  FMain->MOInterface->SetActive(false);
-  FMain->Free();
+  EndBeat(thread, form);
 
   std::vector<std::chrono::steady_clock::time_point> beats;
   for (const auto& m : device->Messages())

@@ -19,6 +19,7 @@
 #include "AudioRecording.h"
 #include "ProcessStats.h"
 #include "RecordedRun.h"
+#include "support/SkinPoints.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ constexpr auto kToggleEvery = 1s;
 constexpr int kDragEveryToggles = 30;
 constexpr int kTempo = 250;
 constexpr double kIntervalMs = 60000.0 / kTempo;
-// Client coordinates of PAUSE, and of a point to drag the window by.
-constexpr int kPauseX = 40, kPauseY = 80;
-constexpr int kDragX = 40, kDragY = 10;
+using pendulix_tests::kDragPoint;
+using pendulix_tests::kPauseClick;
 // After a resume the next beat is due at once and sounds at the beat thread's next pass.
 constexpr double kResumeToBeatMs = 105;
 constexpr double kSlackMs = 60;
@@ -89,7 +89,7 @@ Heard Listen(const std::string& path, int sampleRate, std::size_t fromFrame, std
 
 // Drags the window by a point outside the keys, `dx` and `dy` pixels in small steps.
 void Drag(const e2e::XvfbDesktop& desktop, e2e::PendulixApp& app, int dx, int dy) {
-  app.MoveTo(kDragX, kDragY);
+  app.MoveTo(kDragPoint.x, kDragPoint.y);
   std::vector<std::string> drag{"mousedown", "1"};
   for (int step = 0; step < 10; ++step)
     drag.insert(drag.end(), {"mousemove_relative", "--", std::to_string(dx / 10), std::to_string(dy / 10)});
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     const bool drag = tick % kDragEveryToggles == 0;
     // A drag is made while beating: a pause ends first.
     if (!drag || paused) {
-      app.Click(kPauseX, kPauseY);
+      app.Click(kPauseClick.x, kPauseClick.y);
       if (!paused) {
         pauses.push_back({Clock::now(), {}});
       } else {

@@ -15,6 +15,7 @@ set(hooks
   "os::NextTimerDue()"
   "headless::"
   "vcl_testing::"
+  "app_testing::"
   "pendulix_tests::"
   "fake_screen::"
 )

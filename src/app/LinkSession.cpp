@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Main.h"
 #include "OptionalSettings.h"
 #include "SessionGrid.h"
 #include "SessionTimelineCheck.h"
@@ -26,7 +25,7 @@ int BoxTempo(double sessionTempo, int lowest, int highest) {
 
 }  // namespace
 
-TLinkSession::TLinkSession(TFMain& Form) : FForm(Form), FTitle(Form.Caption()) {}
+TLinkSession::TLinkSession(TLinkHost& Host) : FHost(Host), FTitle(Host.Title()) {}
 
 void TLinkSession::ReadSettings(const TIniFile& Ini) {
   FEnabledSetting = ReadOptionalFlag(Ini, "LINK", "Enabled");
@@ -60,35 +59,35 @@ void TLinkSession::TurnOn() {
   // Alone until a peer is found, the session goes on with this tempo and these beats: the last
   // beat heard where it was heard, in its place in the bar (or, before the first, a bar that
   // begins now). Peers found later bring their own tempo and phase.
-  const int tempo = FForm.SBTempo->Value();
-  const double quantum = FForm.SBBeats->Value();
-  const double latency = static_cast<double>(FForm.MOInterface->Latency());
-  const TLastBeat last = TLastBeat::Of(FForm.FTickThread->FLastBeat);
+  const int tempo = FHost.ShownTempo();
+  const double quantum = FHost.ShownBeats();
+  const double latency = static_cast<double>(FHost.OutputLatency());
+  const TLastBeat last = FHost.LastBeat();
   os::SetBeatSessionTempo(tempo);
   if (last.due == 0) {
     os::RequestBeatSessionBeat(0, static_cast<double>(GetTickCount64()) * 1000.0 + latency, quantum);
   } else {
     os::RequestBeatSessionBeat(last.indexInBar, static_cast<double>(last.due) + latency, quantum);
   }
-  if (FStartStopSync) os::SetBeatSessionPlaying(!FForm.FPaused);
-  os::NotifyBeatSessionChanges(FForm.Handle(), WM_BEATSESSION);
+  if (FStartStopSync) os::SetBeatSessionPlaying(!FHost.Paused());
+  os::NotifyBeatSessionChanges(FHost.SessionChangesWindow(), WM_BEATSESSION);
   os::EnableBeatSession(true);
-  FForm.FTickThread->FLinked = true;
+  FHost.FollowSession(true);
   FEnabled = true;
   FPeers = os::BeatSessionPeers();
   ShowPeers(FPeers);
 }
 
 void TLinkSession::TurnOff() {
-  FForm.FTickThread->FLinked = false;
+  FHost.FollowSession(false);
   os::EnableBeatSession(false);
   FEnabled = false;
-  FForm.SetCaption(FTitle);
+  FHost.ShowTitle(FTitle);
 }
 
 std::optional<os::BeatTimeline> TLinkSession::LookAtSession() const {
   // Its tempo and transport are the same whatever quantum it is looked at with.
-  return os::LookAtBeatSession(FForm.SBBeats->Value());
+  return os::LookAtBeatSession(FHost.ShownBeats());
 }
 
 void TLinkSession::TempoChosen(int Tempo) {
@@ -114,17 +113,17 @@ void TLinkSession::SessionChanged() {
   ReportTimelineFollowed();
   std::optional<os::BeatTimeline> session = LookAtSession();
   // A timeline that the beat does not follow gives the box no tempo and PAUSE no transport.
-  if (!session || !TimelineUsable(*session) || FForm.FTickThread->FTimelineChanges % 2 != 0) return;
-  const int shown = BoxTempo(session->tempo, FForm.SBTempo->MinValue, FForm.SBTempo->MaxValue);
+  if (!session || !TimelineUsable(*session) || FHost.TimelineChanges() % 2 != 0) return;
+  const int shown = BoxTempo(session->tempo, FHost.LowestTempo(), FHost.HighestTempo());
   FFollowing = true;
-  if (shown != FForm.SBTempo->Value()) FForm.SBTempo->SetValue(shown);
+  if (shown != FHost.ShownTempo()) FHost.ShowTempo(shown);
   // A peer started or stopped the session's transport: the beat goes on or pauses with it.
-  if (FStartStopSync && TransportUsable(*session) && session->playing == FForm.FPaused) FForm.TogglePause();
+  if (FStartStopSync && TransportUsable(*session) && session->playing == FHost.Paused()) FHost.TogglePause();
   FFollowing = false;
 }
 
 void TLinkSession::ReportTimelineFollowed() {
-  const DWORD changes = FForm.FTickThread->FTimelineChanges;
+  const DWORD changes = FHost.TimelineChanges();
   const auto say = [](const char* what) {
     std::fprintf(stderr, "%s: the Link session's timeline is %s\n", os::ApplicationName().c_str(), what);
   };
@@ -142,7 +141,7 @@ void TLinkSession::ReportTimelineFollowed() {
 }
 
 void TLinkSession::ShowPeers(std::size_t Peers) {
-  FForm.SetCaption(FTitle + " \u2014 Link, " + PeersText(Peers));
+  FHost.ShowTitle(FTitle + " \u2014 Link, " + PeersText(Peers));
 }
 
 void TLinkSession::Close() { os::CloseBeatSession(); }

@@ -11,14 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "LinkHost.h"
 #include "os/BeatSession.h"
 #include "vcl/IniFiles.h"
 
-class TFMain;
+// Posted from the shared session's own thread when its peers, tempo or transport change, and by
+// the beat thread when it stops or starts again following the session's timeline.
+inline constexpr UINT WM_BEATSESSION = WM_APP + 2;
 
 class TLinkSession {
  public:
-  explicit TLinkSession(TFMain& Form);
+  explicit TLinkSession(TLinkHost& Host);
 
   // "LINK"/"Enabled" and "StartStopSync", each written back only once the file had it or, for
   // Enabled, the L key has set it.
@@ -49,7 +52,7 @@ class TLinkSession {
   // A line on stderr when the beat thread stops or starts again following the session's timeline.
   void ReportTimelineFollowed();
 
-  TFMain& FForm;
+  TLinkHost& FHost;
   const std::string FTitle;  // the window's own, without the session
   bool FStarted = false;
   bool FEnabled = false;
@@ -57,7 +60,7 @@ class TLinkSession {
   std::optional<bool> FEnabledSetting;
   std::optional<bool> FStartStopSyncSetting;
   std::size_t FPeers = 0;
-  DWORD FTimelineChangesSaid = 0;  // the beat thread's FTimelineChanges, as the last line said
+  DWORD FTimelineChangesSaid = 0;  // the beat thread's TimelineChanges, as the last line said
   // The box or PAUSE is following the session: what they report does not go back to it.
   bool FFollowing = false;
 };

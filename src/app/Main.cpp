@@ -16,26 +16,14 @@
 TFMain* FMain = nullptr;
 
 namespace {
-constexpr Byte kChannel = 9;
-
-// The beat interval in whole milliseconds for a tempo, and its exact length.
-Word IntervalFor(int tempo) { return static_cast<Word>(60000 / tempo); }
-double PeriodFor(int tempo) { return 60000.0 / tempo; }
 
 // A note number or velocity from the settings: its low 8 bits, kept within MIDI's data bytes.
 // A byte of 128 or more is a status byte, which a synthesizer refuses or obeys (255 resets it).
 Byte MidiDataByte(int setting) { return std::min<Byte>(static_cast<Byte>(setting), 127); }
-constexpr DWORD kNoteOffDelay = 50;
-constexpr std::int32_t kWakeUpLead = 20;
-constexpr std::int32_t kPollSleep = 5;
-constexpr std::int32_t kLongestSleep = 100;
 
-// The nine skin bitmaps, each with the resource it is loaded from.
-struct TSkinBitmap {
-  TBitmap* TFMain::*field;
-  const char* resourceName;
-};
-constexpr TSkinBitmap kSkinBitmaps[] = {
+}  // namespace
+
+const TFMain::TSkinBitmap TFMain::kSkinBitmaps[9] = {
     {&TFMain::FBmpBack, "PENDU"},
     {&TFMain::FBmpOffUp, "OFF_UP"},
     {&TFMain::FBmpOffDown, "OFF_DOWN"},
@@ -47,183 +35,29 @@ constexpr TSkinBitmap kSkinBitmaps[] = {
     {&TFMain::FBmpRedOn, "RED_ON"},
 };
 
-// PAUSE and OFF: the press each stands for, where it is drawn and hit, its two faces, and
-// whether it shows pressed while the mouse is held.
-struct TSkinKey {
-  TPressTarget target;
-  skin::Place place;
-  TBitmap* TFMain::*up;
-  TBitmap* TFMain::*down;
-  bool TFMain::*shownDown;
-};
-constexpr TSkinKey kPause{ptPause, skin::kPauseKey, &TFMain::FBmpPauseUp, &TFMain::FBmpPauseDown,
-                          &TFMain::FPauseShownDown};
-constexpr TSkinKey kOff{ptOff, skin::kOffKey, &TFMain::FBmpOffUp, &TFMain::FBmpOffDown, &TFMain::FOffShownDown};
+const TFMain::TSkinKey TFMain::kPause{ptPause, skin::kPauseKey, &TFMain::FBmpPauseUp, &TFMain::FBmpPauseDown,
+                                      &TFMain::FPauseShownDown};
+const TFMain::TSkinKey TFMain::kOff{ptOff, skin::kOffKey, &TFMain::FBmpOffUp, &TFMain::FBmpOffDown,
+                                    &TFMain::FOffShownDown};
 
-bool On(const TSkinKey& key, int X, int Y) { return skin::HitBox(key.place).Contains(X, Y); }
-
-const TSkinKey* KeyAt(int X, int Y) {
+const TFMain::TSkinKey* TFMain::KeyAt(int X, int Y) {
   for (const TSkinKey* key : {&kPause, &kOff})
-    if (On(*key, X, Y)) return key;
+    if (key->Hit(X, Y)) return key;
   return nullptr;
 }
 
-const TSkinKey& KeyFor(TPressTarget target) { return target == ptOff ? kOff : kPause; }
+const TFMain::TSkinKey& TFMain::KeyFor(TPressTarget Target) { return Target == ptOff ? kOff : kPause; }
 
-void DrawKey(TFMain& form, const TSkinKey& key, bool down) {
-  form.Canvas()->Draw(key.place.left, key.place.top, form.*(down ? key.down : key.up));
+void TFMain::DrawKey(const TSkinKey& Key, bool Down) {
+  Canvas()->Draw(Key.place.left, Key.place.top, this->*(Down ? Key.down : Key.up));
 }
 
-// Ctrl+Q, the desktop's key to quit a program, ends it as OFF does, every setting written
-// back. The boxes hold the focus, so their key handlers take it.
-bool QuitOnCtrlQ(TFMain& form, Word& Key, TShiftState Shift) {
+// The desktop's key to quit a program. The boxes hold the focus, so their key handlers take it.
+bool TFMain::QuitOnCtrlQ(Word& Key, TShiftState Shift) {
   if (Key != 'Q' || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
   Key = 0;
-  form.Close();
+  Close();
   return true;
-}
-}  // namespace
-
-TTickThread::TTickThread(bool CreateSuspended) : TThread(CreateSuspended) {
-  SetPriority(tpHighest);
-}
-
-void TTickThread::Resume() {
-  FResumes = FResumes + 1;
-  TThread::Resume();
-}
-
-void TTickThread::Execute() {
-  while (!Terminated()) Pass();
-}
-
-double TTickThread::Period() const {
-  const Word interval = FInterval;
-  const double period = FPeriod;
-  // A pair caught between the main thread's two writes disagrees: the whole milliseconds hold.
-  return period > 0 && static_cast<Word>(period) == interval ? period : interval;
-}
-
-void TTickThread::Pass() {
-  const double period = Period();
-  const Byte beats = FBeats;
-  const ULONGLONG now64 = GetTickCount64();
-  const auto now = static_cast<DWORD>(now64);
-  const DWORD resumes = FResumes;
-  const bool resumed = resumes != FResumesSeen;
-  FResumesSeen = resumes;
-
-  if (const std::optional<double> due = TakeDueBeat(now64, period, beats, resumed)) {
-    FMain->FBeatLamp = true;
-    FLastTick = now;
-    // The note carries the moment the grid gave it, so that the device can sound it there.
-    if (FBeat == 0) {
-      FMain->MOInterface->NoteOn(kChannel, FMajorTick, FVelocity, DueTimeOf(*due));
-      FMain->FAccentLamp = true;
-    } else {
-      FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity, DueTimeOf(*due));
-    }
-    FLastBeat = TLastBeat{DueTimeOf(*due), FBeat}.Word();
-    // The count below would divide by 0, which C++ leaves undefined: the thread raises the
-    // division by zero itself and ends with it, the beat of this pass sounded. The spin box
-    // keeps a bar at 1 beat or more.
-    if (beats == 0) throw EDivByZero();
-    FBeat = static_cast<Byte>((FBeat + 1u) % beats);
-    // Waits for the main thread: returns once it has served the message and drawn the lamps.
-    SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
-  }
-
-  // No latch: this runs on every pass from 50 ms after a beat until the next one. Unsigned
-  // differences stay right across the wrap of the tick count.
-  if (now - FLastTick >= kNoteOffDelay) {
-    FMain->FBeatLamp = false;
-    if (FMain->FAccentLamp) {
-      FMain->MOInterface->NoteOff(kChannel, FMajorTick, 0);
-      FMain->FAccentLamp = false;
-    } else {
-      FMain->MOInterface->NoteOff(kChannel, FMinorTick, 0);
-    }
-    // Waits for the main thread, as above.
-    SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
-  }
-
-  const std::int32_t sleep = SleepAfterPass(now);
-  if (sleep >= 0) Sleep(static_cast<DWORD>(sleep));
-}
-
-std::optional<double> TTickThread::TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed) {
-  std::optional<os::BeatTimeline> timeline = Followed(FLinked ? LookAtSession(beats) : std::nullopt, resumed);
-  // Onto the session's grid only within half a period after a beat of the own grid: the session's
-  // first click at least half a click after that beat is then still ahead, and heard in its place.
-  if (timeline && !FOnSession) {
-    const std::optional<double> lastOwn = FGrid.LastDue();
-    if (lastOwn && static_cast<double>(now) >= *lastOwn + period / 2) timeline.reset();
-  }
-  if (timeline.has_value() != FOnSession) {
-    // The session joined or left, or its timeline is not followed or followed again: the beat
-    // goes on from the last one, wherever it was sounded.
-    if (timeline) {
-      FSessionGrid.Restart(FGrid.LastDue());
-    } else {
-      FGrid.ContinueFrom(FSessionGrid.LastDue());
-    }
-    FOnSession = timeline.has_value();
-  }
-  if (!timeline) return FGrid.TakeDueBeat(now, period, resumed);
-  const double latency = static_cast<double>(FMain->MOInterface->Latency()) / 1000.0;
-  const std::optional<TSessionBeat> beat =
-      FSessionGrid.TakeDueBeat(static_cast<double>(now), latency, *timeline, beats, resumed);
-  if (!beat) return std::nullopt;
-  // The bar is the session's.
-  FBeat = beat->indexInBar;
-  return beat->due;
-}
-
-std::optional<os::BeatTimeline> TTickThread::LookAtSession(Byte beats) {
-  // The quantum depends on the tempo, which a look finds: a tempo that moved across the
-  // fastest click asks for a second look.
-  std::optional<os::BeatTimeline> timeline = os::BeatSessionTimeline(SessionQuantum(FSessionTempo, beats));
-  if (timeline && SessionQuantum(timeline->tempo, beats) != timeline->quantum)
-    timeline = os::BeatSessionTimeline(SessionQuantum(timeline->tempo, beats));
-  if (timeline) FSessionTempo = timeline->tempo;
-  return timeline;
-}
-
-std::optional<os::BeatTimeline> TTickThread::Followed(std::optional<os::BeatTimeline> timeline, bool resumed) {
-  if (!FLinked || resumed) FTimelineCheck.Forget();
-  if (!timeline) return timeline;
-  const bool followed = FTimelineCheck.Follows(*timeline);
-  if (followed != (FTimelineChanges % 2 == 0)) {
-    FTimelineChanges = FTimelineChanges + 1;
-    // The main thread says so: a line on stderr is no business of the beat's.
-    if (const HWND window = FMain->WindowHandle()) PostMessage(window, WM_BEATSESSION, 0, 0);
-  }
-  if (!followed) timeline.reset();
-  return timeline;
-}
-
-ULONGLONG TTickThread::NextDueTick() const {
-  if (FOnSession)
-    if (const std::optional<double> due = FSessionGrid.NextDue()) return DueTick(*due);
-  return FGrid.NextDueTick(Period());
-}
-
-std::int32_t TTickThread::SleepAfterPass(DWORD now) const {
-  const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
-  std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
-  if (sleep < 0) {
-    // Toward the next beat, with the tempo read afresh: a tempo set during this pass already
-    // decides how long the thread waits. The tick is read afresh too, as the lamp messages
-    // may have kept the pass waiting: the pass before the beat wakes at its due moment (on
-    // the first tick at or after it), not a tick later.
-    const ULONGLONG dueTick = NextDueTick();
-    const auto ticksToBeat = static_cast<std::int64_t>(dueTick - GetTickCount64());
-    if (ticksToBeat <= 0) return -1;  // due already: the next pass follows at once
-    sleep = static_cast<std::int32_t>(std::min<std::int64_t>(ticksToBeat, kLongestSleep + kWakeUpLead)) - kWakeUpLead;
-    if (sleep < 0) sleep = std::min<std::int32_t>(kPollSleep, static_cast<std::int32_t>(ticksToBeat));
-  }
-  if (sleep > kLongestSleep) sleep = kLongestSleep;
-  return sleep;
 }
 
 // ---- TFMain: start-up, settings and shut-down
@@ -247,8 +81,7 @@ void TFMain::FormCreate(TObject*) {
   FTickThread->FMinorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MinorTick", 33));
   FTickThread->FMajorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MajorTick", 37));
   FTickThread->FVelocity = MidiDataByte(FIni->ReadInteger("MIDI", "Velocity", 127));
-  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
-  FTickThread->FInterval = IntervalFor(SBTempo->Value());
+  FTickThread->FInterval.SetTempo(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
   FTickThread->Resume();
 
@@ -333,7 +166,7 @@ void TFMain::MOInterfaceError(TObject*) {}
 
 void TFMain::FormPaint(TObject*) {
   Canvas()->Draw(0, 0, FBmpBack);
-  if (FPaused) DrawKey(*this, kPause, true);
+  if (FPaused) DrawKey(kPause, true);
   DrawLamps();
 }
 
@@ -354,7 +187,7 @@ void TFMain::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
   if (FMouseHeld && Button != FPressButton) return;
   FPressButton = Button;
   if (const TSkinKey* key = KeyAt(X, Y)) {
-    DrawKey(*this, *key, true);
+    DrawKey(*key, true);
     FPressTarget = key->target;
     this->*key->shownDown = true;
   } else {
@@ -374,9 +207,9 @@ void TFMain::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   }
   // The pressed key shows down while the pointer is on it and up while it is off.
   const TSkinKey& key = KeyFor(FPressTarget);
-  const bool on = On(key, X, Y);
+  const bool on = key.Hit(X, Y);
   if (on == this->*key.shownDown) return;
-  DrawKey(*this, key, on);
+  DrawKey(key, on);
   this->*key.shownDown = on;
 }
 
@@ -385,14 +218,14 @@ void TFMain::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int 
   FMouseHeld = false;
   switch (FPressTarget) {
     case ptPause:
-      if (On(kPause, X, Y)) {
+      if (kPause.Hit(X, Y)) {
         TogglePause();
       } else if (FPaused) {
-        DrawKey(*this, kPause, true);
+        DrawKey(kPause, true);
       }
       break;
     case ptOff:
-      if (On(kOff, X, Y)) Close();
+      if (kOff.Hit(X, Y)) Close();
       break;
     case ptMove:
       break;
@@ -408,10 +241,10 @@ void TFMain::DragStep(int X, int Y) {
 
 void TFMain::TogglePause() {
   if (FPaused) {
-    DrawKey(*this, kPause, false);
+    DrawKey(kPause, false);
     FTickThread->Resume();
   } else {
-    DrawKey(*this, kPause, true);
+    DrawKey(kPause, true);
     // Waits for the beat thread to stand at its next sleep, serving its lamp messages meanwhile.
     FTickThread->Suspend();
   }
@@ -423,8 +256,7 @@ void TFMain::TogglePause() {
 
 void TFMain::SBTempoChange(TObject*) {
   if (!FTickThread) return;
-  FTickThread->FPeriod = PeriodFor(SBTempo->Value());
-  FTickThread->FInterval = IntervalFor(SBTempo->Value());
+  FTickThread->FInterval.SetTempo(SBTempo->Value());
   if (FLink) FLink->TempoChosen(SBTempo->Value());
 }
 
@@ -434,13 +266,13 @@ void TFMain::SBBeatsChange(TObject*) {
 }
 
 void TFMain::SBTempoKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
+  if (QuitOnCtrlQ(Key, Shift) || Key != VK_RETURN) return;
   SBTempoChange(nullptr);
   SBTempo->SelectAll();
 }
 
 void TFMain::SBBeatsKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (QuitOnCtrlQ(*this, Key, Shift) || Key != VK_RETURN) return;
+  if (QuitOnCtrlQ(Key, Shift) || Key != VK_RETURN) return;
   SBBeatsChange(nullptr);
   SBBeats->SelectAll();
 }
@@ -471,6 +303,22 @@ void TFMain::TapTempo() {
   // last, and a tempo committed with Enter since then may have left the beat elsewhere.
   SBTempoChange(nullptr);
 }
+
+// ---- TFMain: what the shared session sees of it
+
+int TFMain::ShownTempo() const { return SBTempo->Value(); }
+int TFMain::LowestTempo() const { return SBTempo->MinValue; }
+int TFMain::HighestTempo() const { return SBTempo->MaxValue; }
+void TFMain::ShowTempo(int Tempo) { SBTempo->SetValue(Tempo); }
+int TFMain::ShownBeats() const { return SBBeats->Value(); }
+ULONGLONG TFMain::OutputLatency() const { return MOInterface->Latency(); }
+TLastBeat TFMain::LastBeat() const { return TLastBeat::Of(FTickThread->FLastBeat); }
+void TFMain::FollowSession(bool Linked) { FTickThread->FLinked = Linked; }
+DWORD TFMain::TimelineChanges() const { return FTickThread->FTimelineChanges; }
+bool TFMain::Paused() const { return FPaused; }
+std::string TFMain::Title() const { return Caption(); }
+void TFMain::ShowTitle(const std::string& Title) { SetCaption(Title); }
+HWND TFMain::SessionChangesWindow() { return Handle(); }
 
 // ---- TFMain: messages and published parts
 

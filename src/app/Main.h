@@ -1,98 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main form TFMain and the beat thread TTickThread.
+// The main form TFMain.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "BeatGrid.h"
 #include "LinkSession.h"
 #include "MidiOut.h"
-#include "SessionGrid.h"
-#include "SessionTimelineCheck.h"
+#include "SkinLayout.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
+#include "TickThread.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Relaxed.h"
 #include "vcl/SysUtils.h"
-#include "vcl/Threads.h"
 
 // Sent by the beat thread after every change of the lamp flags; the form redraws the lamps.
 inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
-// Posted from the shared session's own thread when its peers, tempo or transport change.
-inline constexpr UINT WM_BEATSESSION = WM_APP + 2;
-
-// Sounds the beat: one percussion note per beat on channel index 9, the major tick on the
-// first beat of each bar, and the two lamp flags of the main form in time with it. The beats
-// fall on a grid that keeps the exact tempo (TBeatGrid), or, while the beat is shared on the
-// network, on the session's timeline (TSessionGrid); each note-on carries its due moment to
-// the device, which can sound it there although the thread woke a little late.
-class TTickThread : public TThread {
- public:
-  explicit TTickThread(bool CreateSuspended);
-
-  // Also tells the beat loop, at its next pass, that it has been paused.
-  void Resume();
-
-  // Only the beat thread uses these two: the tick of the pass that sounded the last beat.
-  DWORD FLastTick = 0;
-  // Written by the main thread at any time; read at the start of each pass, and the tempo once
-  // more by the pass's sleep. FInterval is the beat's length in whole milliseconds, FPeriod
-  // its exact length, which the beat follows while the two agree (FInterval = FPeriod with
-  // the fraction dropped), and FInterval alone otherwise.
-  Relaxed<Word> FInterval{0};
-  Relaxed<double> FPeriod{0};
-  Relaxed<Byte> FBeats{0};
-  // Only the beat thread uses it: the index in the bar of the next beat; 0 is accented.
-  Byte FBeat = 0;
-  // Written by the main thread before the first Resume.
-  Relaxed<Byte> FMinorTick{0};
-  Relaxed<Byte> FMajorTick{0};
-  Relaxed<Byte> FVelocity{0};
-  // Written by the main thread: the beats follow the shared session while it is on.
-  Relaxed<bool> FLinked{false};
-  // Written by the beat thread: how often it stopped or started again following the session's
-  // timeline (TSessionTimelineCheck), odd while it does not; each change is posted to the form
-  // as WM_BEATSESSION. A count, so that the form misses no change however quickly they come.
-  Relaxed<DWORD> FTimelineChanges{0};
-  // Written by the beat thread after each beat, for the main thread: the beat's due moment and
-  // its place in the bar, one word (TLastBeat) so that the two are never read apart.
-  Relaxed<ULONGLONG> FLastBeat{0};
-
- protected:
-  void Execute() override;
-
- private:
-  void Pass();
-  // Whether a beat is due at the pass at `now` and its due moment, on the grid or the session.
-  std::optional<double> TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed);
-  std::optional<os::BeatTimeline> LookAtSession(Byte beats);
-  // The timeline of a look, if the beat follows it.
-  std::optional<os::BeatTimeline> Followed(std::optional<os::BeatTimeline> timeline, bool resumed);
-  ULONGLONG NextDueTick() const;
-  // The exact beat length that FInterval and FPeriod give now.
-  double Period() const;
-  // How long to sleep before the next pass, by the rules of the loop.
-  std::int32_t SleepAfterPass(DWORD now) const;
-
-  TBeatGrid FGrid;
-  TSessionGrid FSessionGrid;
-  TSessionTimelineCheck FTimelineCheck;
-  bool FOnSession = false;  // the last pass followed the session
-  double FSessionTempo = 0;  // as the last look found it
-  // Written by the main thread (Resume), read by the beat thread, which keeps its own count.
-  Relaxed<DWORD> FResumes{0};
-  DWORD FResumesSeen = 0;
-};
 
 // What the last press on the window hit.
 enum TPressTarget : unsigned char { ptPause, ptOff, ptMove };
 
+namespace app_testing {
+class MainFormInside;
+}
+
 // The main window: the skin, the lamps, PAUSE and OFF, dragging, the two spin boxes, and the
 // settings file read at the start and written at the end.
-class TFMain : public TForm {
+class TFMain : public TForm, private TLinkHost {
  public:
   using TForm::TForm;
 
@@ -126,13 +63,66 @@ class TFMain : public TForm {
   void SBBeatsKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void SBTempoKeyPress(TObject* Sender, AnsiChar& Key);
 
+  // Written by the beat thread only; the lamp painter reads them.
+  Relaxed<bool> FBeatLamp{false};
+  Relaxed<bool> FAccentLamp{false};
+
+ private:
+  // Tests look at the pause, the press being followed, the skin and the beat thread.
+  friend class app_testing::MainFormInside;
+
+  // A skin bitmap's field, with the resource it is loaded from.
+  struct TSkinBitmap {
+    TBitmap* TFMain::*field;
+    const char* resourceName;
+  };
+  // PAUSE and OFF: the press each stands for, where it is drawn and hit, its two faces, and
+  // whether it shows pressed while the mouse is held.
+  struct TSkinKey {
+    TPressTarget target;
+    skin::Place place;
+    TBitmap* TFMain::*up;
+    TBitmap* TFMain::*down;
+    bool TFMain::*shownDown;
+    bool Hit(int X, int Y) const { return skin::HitBox(place).Contains(X, Y); }
+  };
+  static const TSkinBitmap kSkinBitmaps[9];
+  static const TSkinKey kPause;
+  static const TSkinKey kOff;
+  static const TSkinKey* KeyAt(int X, int Y);
+  static const TSkinKey& KeyFor(TPressTarget Target);
+  void DrawKey(const TSkinKey& Key, bool Down);
+
   void WMLampUpdate(TMessage& Message);
   void DrawLamps();
-  void TogglePause();
+  void TogglePause() override;
   // The T key in either box: a tap of the tempo, set through the tempo box once a series
   // gives one.
   void TapTempo();
   void WMBeatSession(TMessage& Message);
+  // Ctrl+Q, in either box: ends the program as OFF does.
+  bool QuitOnCtrlQ(Word& Key, TShiftState Shift);
+  void DragStep(int X, int Y);
+  // Opens the port that FPortSetting names, or else DefaultDevice.
+  void OpenMidiDevice();
+  // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
+  // device and frees what FormCreate made.
+  void ReleaseResources();
+
+  // What the shared session needs of the window.
+  int ShownTempo() const override;
+  int LowestTempo() const override;
+  int HighestTempo() const override;
+  void ShowTempo(int Tempo) override;
+  int ShownBeats() const override;
+  ULONGLONG OutputLatency() const override;
+  TLastBeat LastBeat() const override;
+  void FollowSession(bool Linked) override;
+  DWORD TimelineChanges() const override;
+  bool Paused() const override;
+  std::string Title() const override;
+  void ShowTitle(const std::string& Title) override;
+  HWND SessionChangesWindow() override;
 
   // Press tracking.
   bool FMouseHeld = false;
@@ -162,18 +152,6 @@ class TFMain : public TForm {
   TIniFile* FIni = nullptr;
   // "MIDI"/"Port" as the settings file has it, if it has it.
   std::optional<std::string> FPortSetting;
-
-  // Written by the beat thread only.
-  Relaxed<bool> FBeatLamp{false};
-  Relaxed<bool> FAccentLamp{false};
-
- private:
-  void DragStep(int X, int Y);
-  // Opens the port that FPortSetting names, or else DefaultDevice.
-  void OpenMidiDevice();
-  // Stops the beat thread (a running one waited for, a paused one kept silent), closes the
-  // device and frees what FormCreate made.
-  void ReleaseResources();
 };
 
 extern TFMain* FMain;

@@ -34,6 +34,7 @@ void TThread::Stop() {
 }
 
 void TThread::Resume() {
+  Resuming();
   try {
     thread_.Resume();
   } catch (const std::system_error& error) {

@@ -15,13 +15,18 @@
 #include "Main.h"
 #include "SettingsPath.h"
 #include "SkinLayout.h"
+#include "app/testing/MainFormInside.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/Screen.h"
 #include "backends/headless/VirtualClock.h"
 #include "os/Surface.h"
 #include "support/EventLoop.h"
 #include "support/InjectedInput.h"
+#include "support/SkinPoints.h"
 #include "vcl/testing/MessageBoxAnswers.h"
+
+using pendulix_tests::kOffClick;
+using pendulix_tests::kPauseClick;
 
 class AppTest : public ::testing::Test {
  protected:
@@ -93,6 +98,9 @@ class AppTest : public ::testing::Test {
     Application->Run();
     FMain = nullptr;
   }
+
+  // What the main form keeps to itself.
+  static app_testing::MainFormInside Inside() { return app_testing::MainFormInside(*FMain); }
 
   std::uint32_t Pixel(int x, int y) const {
     return os::GetWindowSurface(FMain->Handle())->framebuffer->Pixel(x, y);

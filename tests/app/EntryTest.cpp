@@ -15,15 +15,15 @@ TEST_F(AppTest, EnterCommitsATypedTempoAndSelectsIt) {
   const Case cases[] = {{"90", 666}, {"130", 461}, {"", 7500}, {"5", 7500}, {"250", 240}};
   Start();
   for (const Case& c : cases) {
-    const Word committed = FMain->FTickThread->FInterval;
+    const Word committed = Inside().TickThread().FInterval;
     FMain->SBTempo->SelectAll();
     headless::PressKey(VK_BACK);
     headless::Type(c.typed);
     headless::RunUntilIdle();
-    EXPECT_EQ(FMain->FTickThread->FInterval, committed) << "typing alone commits nothing";
+    EXPECT_EQ(Inside().TickThread().FInterval, committed) << "typing alone commits nothing";
     headless::PressKey(VK_RETURN, "\r");
     headless::RunUntilIdle();
-    EXPECT_EQ(FMain->FTickThread->FInterval, c.interval) << "typed '" << c.typed << "'";
+    EXPECT_EQ(Inside().TickThread().FInterval, c.interval) << "typed '" << c.typed << "'";
     EXPECT_EQ(FMain->SBTempo->SelLength(), static_cast<int>(FMain->SBTempo->Text().size()));
   }
 }
@@ -41,7 +41,7 @@ TEST_F(AppTest, CtrlASelectsTheWholeTextOfEitherBox) {
     headless::RunUntilIdle();
   }
   EXPECT_EQ(FMain->SBTempo->Value(), 121);
-  EXPECT_EQ(FMain->FTickThread->FInterval, 495);
+  EXPECT_EQ(Inside().TickThread().FInterval, 495);
   EXPECT_EQ(FMain->SBBeats->Value(), 3);
 }
 
@@ -50,7 +50,7 @@ TEST_F(AppTest, TypingAloneIsNotHeardButIsWrittenAtExit) {
   FMain->SBTempo->SelectAll();
   headless::Type("90");
   headless::RunUntilIdle();
-  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+  EXPECT_EQ(Inside().TickThread().FInterval, 500);
   Quit();
   const auto lines = SettingsLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PENDULIX/Tempo=90"), lines.end());
@@ -62,19 +62,19 @@ TEST_F(AppTest, OnlyDigitsAndControlCharactersReachTheBoxes) {
   headless::Type("1-+.$a\xC3\xA9" "2");
   headless::RunUntilIdle();
   EXPECT_EQ(FMain->SBTempo->Text(), "12");
-  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_FALSE(Inside().Paused());
 }
 
 TEST_F(AppTest, SpaceInEitherBoxPausesAndResumesAndTypesNothing) {
   Start();
   headless::Type(" ");
   headless::RunUntilIdle();
-  EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  EXPECT_TRUE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
   FMain->SBBeats->SetFocus();
   headless::Type(" ");
   headless::RunUntilIdle();
-  EXPECT_FALSE(FMain->FPaused);
+  EXPECT_FALSE(Inside().Paused());
   EXPECT_EQ(FMain->SBTempo->Text(), "120");
   EXPECT_EQ(FMain->SBBeats->Text(), "4");
 }
@@ -84,14 +84,14 @@ TEST_F(AppTest, StepsOfTheArrowKeysReachTheBeatAtOnceAndEnterSetsTheBarLength) {
   headless::PressKey(VK_UP);
   headless::RunUntilIdle();
   EXPECT_EQ(FMain->SBTempo->Value(), 121);
-  EXPECT_EQ(FMain->FTickThread->FInterval, 495);
+  EXPECT_EQ(Inside().TickThread().FInterval, 495);
 
   FMain->SBBeats->SetFocus();
   FMain->SBBeats->SelectAll();
   headless::Type("3");
   headless::PressKey(VK_RETURN, "\r");
   headless::RunUntilIdle();
-  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+  EXPECT_EQ(Inside().TickThread().FBeats, 3);
 }
 
 // Typing 90, Tab, 3, Enter: the tempo is committed as the focus leaves its box, and the 3
@@ -103,12 +103,12 @@ TEST_F(AppTest, TabAndShiftTabMoveBetweenTheBoxesAndTheBoxLeftCommitsItsText) {
   headless::PressKey(VK_TAB);
   headless::RunUntilIdle();
   EXPECT_TRUE(FMain->SBBeats->Focused());
-  EXPECT_EQ(FMain->FTickThread->FInterval, 666) << "the tempo box committed 90 as it lost the focus";
+  EXPECT_EQ(Inside().TickThread().FInterval, 666) << "the tempo box committed 90 as it lost the focus";
   EXPECT_EQ(FMain->SBTempo->Text(), "90") << "no Tab typed into the box";
   headless::Type("3");
   headless::PressKey(VK_RETURN, "\r");
   headless::RunUntilIdle();
-  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+  EXPECT_EQ(Inside().TickThread().FBeats, 3);
   EXPECT_EQ(FMain->SBBeats->Text(), "3");
 
   headless::WithKeyHeld(VK_SHIFT, [] { headless::PressKey(VK_TAB); });
@@ -118,24 +118,24 @@ TEST_F(AppTest, TabAndShiftTabMoveBetweenTheBoxesAndTheBoxLeftCommitsItsText) {
   headless::PressKey(VK_TAB);
   headless::RunUntilIdle();
   EXPECT_TRUE(FMain->SBTempo->Focused()) << "Tab goes round the two boxes";
-  EXPECT_EQ(FMain->FTickThread->FInterval, 666);
-  EXPECT_EQ(FMain->FTickThread->FBeats, 3);
+  EXPECT_EQ(Inside().TickThread().FInterval, 666);
+  EXPECT_EQ(Inside().TickThread().FBeats, 3);
 }
 
 TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
   Start();
-  FMain->TogglePause();
+  Inside().TogglePause();
   FMain->SBTempo->SelectAll();
   headless::Type("240");
   headless::PressKey(VK_RETURN, "\r");
   headless::RunUntilIdle();
-  EXPECT_EQ(FMain->FTickThread->FInterval, 250);
+  EXPECT_EQ(Inside().TickThread().FInterval, 250);
   const std::size_t sent = device->Count();
   clock->ReleaseHold();
   clock->Advance(2000);
   EXPECT_EQ(device->Count(), sent);
 
-  FMain->TogglePause();
+  Inside().TogglePause();
   RunBeatUntil(clock->NowMs() + 600);
   const auto ons = NoteOns();
   ASSERT_GE(ons.size(), 3u);
@@ -145,7 +145,7 @@ TEST_F(AppTest, AChangeWhilePausedIsHeardOnlyAfterThePause) {
 // Taps of the T key, with the beat paused so that the clock is the test's alone.
 TEST_F(AppTest, TapsInEitherBoxSetTheTempoThroughTheTempoBox) {
   Start();
-  FMain->TogglePause();
+  Inside().TogglePause();
   const std::uint64_t base = clock->NowMs() + 1000;
   auto tapAt = [&](std::uint64_t moment, const char* key) {
     clock->Set(moment);
@@ -157,16 +157,16 @@ TEST_F(AppTest, TapsInEitherBoxSetTheTempoThroughTheTempoBox) {
   EXPECT_EQ(FMain->SBTempo->Text(), "120") << "one tap gives no tempo";
   tapAt(base + 400, "T");
   EXPECT_EQ(FMain->SBTempo->Text(), "150");
-  EXPECT_EQ(FMain->FTickThread->FInterval, 400);
+  EXPECT_EQ(Inside().TickThread().FInterval, 400);
 
   FMain->SBBeats->SetFocus();
   tapAt(base + 800, "t");
   EXPECT_EQ(FMain->SBBeats->Text(), "4") << "the key is not typed";
   tapAt(base + 3000, "t");
-  EXPECT_EQ(FMain->FTickThread->FInterval, 400) << "after a long gap a new series begins";
+  EXPECT_EQ(Inside().TickThread().FInterval, 400) << "after a long gap a new series begins";
   tapAt(base + 3300, "t");
   EXPECT_EQ(FMain->SBTempo->Text(), "200");
-  EXPECT_EQ(FMain->FTickThread->FInterval, 300);
+  EXPECT_EQ(Inside().TickThread().FInterval, 300);
 
   // A tempo committed with Enter leaves the box's last reported value behind: taps back to
   // that value still reach the beat.
@@ -176,11 +176,11 @@ TEST_F(AppTest, TapsInEitherBoxSetTheTempoThroughTheTempoBox) {
   headless::Type("90");
   headless::PressKey(VK_RETURN, "\r");
   headless::RunUntilIdle();
-  ASSERT_EQ(FMain->FTickThread->FInterval, 666);
+  ASSERT_EQ(Inside().TickThread().FInterval, 666);
   tapAt(base + 6000, "t");
   tapAt(base + 6500, "t");
   EXPECT_EQ(FMain->SBTempo->Text(), "120");
-  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+  EXPECT_EQ(Inside().TickThread().FInterval, 500);
 }
 
 TEST_F(AppTest, ATappedTempoKeepsThePhaseOfTheBeat) {
@@ -197,7 +197,7 @@ TEST_F(AppTest, ATappedTempoKeepsThePhaseOfTheBeat) {
   const int tempo = static_cast<int>(std::lround(60000.0 / (secondTap - firstTap)));
   const DWORD interval = 60000 / tempo;
   ASSERT_EQ(FMain->SBTempo->Value(), tempo);
-  ASSERT_EQ(FMain->FTickThread->FInterval, interval);
+  ASSERT_EQ(Inside().TickThread().FInterval, interval);
 
   RunBeatUntil(T + 2000);
   const auto ons = NoteOns();

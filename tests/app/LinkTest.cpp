@@ -197,22 +197,22 @@ TEST_F(LinkTest, WithStartStopSyncPauseAndTheSessionsTransportFollowEachOther) {
   EXPECT_TRUE(Session().StartStopSync());
   EXPECT_TRUE(Session().Playing()) << "the beat runs, so the transport does";
   Session().SetPeers(1);
-  Press(40, 80);
-  Release(40, 80);
-  EXPECT_TRUE(FMain->FPaused);
+  Press(kPauseClick.x, kPauseClick.y);
+  Release(kPauseClick.x, kPauseClick.y);
+  EXPECT_TRUE(Inside().Paused());
   EXPECT_FALSE(Session().Playing()) << "PAUSE stops the session's transport";
 
   clock->Advance(2345);
   Session().PeerSetsPlaying(true);
   headless::RunUntilIdle();
-  EXPECT_FALSE(FMain->FPaused) << "a peer's start resumes the beat";
+  EXPECT_FALSE(Inside().Paused()) << "a peer's start resumes the beat";
   const ULONGLONG resumed = GetTickCount64() * 1000;
   RunBeatUntil(T + 6000);
   ExpectOnTheSession(resumed, 1, 4, 500'000);
 
   Session().PeerSetsPlaying(false);
   headless::RunUntilIdle();
-  EXPECT_TRUE(FMain->FPaused) << "and its stop pauses it";
+  EXPECT_TRUE(Inside().Paused()) << "and its stop pauses it";
   EXPECT_FALSE(Session().Playing());
 }
 
@@ -306,13 +306,13 @@ TEST_F(LinkTest, WithStartStopSyncATransportStartedOrStoppedAnAbsurdTimeAwayIsNo
   for (const double absurd : {now - 9.2e18, now + 9.2e18, std::numeric_limits<double>::quiet_NaN()}) {
     Session().PeerSetsPlaying(false, absurd);
     headless::RunUntilIdle();
-    EXPECT_FALSE(FMain->FPaused) << "stopped at " << absurd;
+    EXPECT_FALSE(Inside().Paused()) << "stopped at " << absurd;
     Session().PeerSetsPlaying(true, now);
     headless::RunUntilIdle();
   }
   Session().PeerSetsPlaying(false, now - 3.6e9);  // an hour ago
   headless::RunUntilIdle();
-  EXPECT_TRUE(FMain->FPaused) << "a stop at a sane moment pauses the beat";
+  EXPECT_TRUE(Inside().Paused()) << "a stop at a sane moment pauses the beat";
 }
 
 }  // namespace

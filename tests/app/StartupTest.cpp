@@ -10,7 +10,7 @@ TEST_F(AppTest, FirstStartUsesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
   Start();
   EXPECT_EQ(FMain->SBTempo->Value(), 120);
   EXPECT_EQ(FMain->SBBeats->Value(), 4);
-  EXPECT_EQ(FMain->FTickThread->FInterval, 500);
+  EXPECT_EQ(Inside().TickThread().FInterval, 500);
   EXPECT_EQ(FMain->Left(), 440);
   EXPECT_EQ(FMain->Top(), 331);
   EXPECT_EQ(FMain->Width(), 144);
@@ -174,7 +174,7 @@ TEST_F(AppTest, ASavedPlaceOffEveryMonitorGivesWayToTheCentredPlace) {
 TEST_F(AppTest, AnExistingSettingsFileKeepsItsCommentsAndOtherSections) {
   WriteSettings("; my beat keeper\n[OTHER]\nThing=1\n\n[PENDULIX]\nTempo=90\n; keep me\n");
   Start();
-  EXPECT_EQ(FMain->FTickThread->FInterval, 666);
+  EXPECT_EQ(Inside().TickThread().FInterval, 666);
   Quit();
   const std::string text = SettingsText();
   EXPECT_EQ(text.find("; my beat keeper\n[OTHER]\nThing=1\n"), 0u) << text;
@@ -206,7 +206,7 @@ TEST_F(AppTest, ADeviceThatDoesNotExistLeavesTheLampsFlashingAndIsWrittenBack) {
 
 TEST_F(AppTest, ShutDownWhilePausedWritesEveryKeyAndOnlyStopsTheNoteLeftOn) {
   Start();
-  FMain->TogglePause();  // right after the accented beat: its note still on
+  Inside().TogglePause();  // right after the accented beat: its note still on
   const std::size_t sent = device->Count();
   Quit();
   const auto messages = device->Messages();

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kPauseX = 40, kOffX = 104, kKeyY = 80;
-
 TEST_F(AppTest, WithNoThreadLeftTheProgramShowsTheErrorAndPauseAndOffStillWork) {
   if (geteuid() == 0 && RunInChild([] { return BecomeNobody() ? 0 : 1; }) != 0)
     GTEST_SKIP() << "root cannot become an ordinary user here";
@@ -27,12 +25,12 @@ TEST_F(AppTest, WithNoThreadLeftTheProgramShowsTheErrorAndPauseAndOffStillWork) 
     EXPECT_EQ(texts.empty() ? "" : texts[0], "Thread creation error: Resource temporarily unavailable.");
 
     for (int press = 0; press < 2; ++press) {  // pause, and go on
-      Press(kPauseX, kKeyY);
-      Release(kPauseX, kKeyY);
-      EXPECT_EQ(FMain->FPaused, press == 0);
+      Press(kPauseClick.x, kPauseClick.y);
+      Release(kPauseClick.x, kPauseClick.y);
+      EXPECT_EQ(Inside().Paused(), press == 0);
     }
-    Press(kOffX, kKeyY);
-    Release(kOffX, kKeyY);
+    Press(kOffClick.x, kOffClick.y);
+    Release(kOffClick.x, kOffClick.y);
     Application->Run();  // what is left of it after OFF: the end
     FMain = nullptr;
     EXPECT_FALSE(device->IsOpen());

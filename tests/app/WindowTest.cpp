@@ -12,35 +12,35 @@ using os::input::MouseButton;
 
 TEST_F(AppTest, TheWindowShowsTheSkinWithTheLampsOfTheBeat) {
   Start();  // held just after the accented beat: both lamps lit
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOn, skin::kRedLamp));
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
-  EXPECT_TRUE(Shows(FMain->FBmpOffUp, skin::kOffKey));
-  EXPECT_EQ(Pixel(5, 100), FMain->FBmpBack->Pixel(5, 100));
+  EXPECT_TRUE(Shows(Inside().BmpGreenOn(), skin::kGreenLamp));
+  EXPECT_TRUE(Shows(Inside().BmpRedOn(), skin::kRedLamp));
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
+  EXPECT_TRUE(Shows(Inside().BmpOffUp(), skin::kOffKey));
+  EXPECT_EQ(Pixel(5, 100), Inside().BmpBack()->Pixel(5, 100));
 
   const auto picture = headless::Presented(FMain->Handle());
   ASSERT_TRUE(picture && picture->visible);
   pendulix_tools::WritePng(PENDULIX_PICTURE_DIR "/window-lit.png", 144, 106, picture->picture.pixels, 4);
 
   RunBeatUntil(T + 132);  // the note-off pass: both off
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOff, skin::kGreenLamp));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOff, skin::kRedLamp));
+  EXPECT_TRUE(Shows(Inside().BmpGreenOff(), skin::kGreenLamp));
+  EXPECT_TRUE(Shows(Inside().BmpRedOff(), skin::kRedLamp));
   RunBeatUntil(T + 502);  // the second beat: green alone
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
-  EXPECT_TRUE(Shows(FMain->FBmpRedOff, skin::kRedLamp));
+  EXPECT_TRUE(Shows(Inside().BmpGreenOn(), skin::kGreenLamp));
+  EXPECT_TRUE(Shows(Inside().BmpRedOff(), skin::kRedLamp));
 }
 
 TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   Start();
-  Press(40, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  Press(kPauseClick.x, kPauseClick.y);
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
   Move(200, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
-  Move(40, 80);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
-  Release(40, 80);
-  EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
+  Move(kPauseClick.x, kPauseClick.y);
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
+  Release(kPauseClick.x, kPauseClick.y);
+  EXPECT_TRUE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 
   // Paused: no beat, the lamps as they were, also through a repaint.
   clock->ReleaseHold();
@@ -49,13 +49,13 @@ TEST_F(AppTest, PausePressedAndReleasedOnItTogglesAndTheLampsFreeze) {
   InvalidateRect(FMain->Handle(), nullptr, TRUE);
   headless::RunUntilIdle();
   EXPECT_EQ(device->Count(), sent);
-  EXPECT_TRUE(Shows(FMain->FBmpGreenOn, skin::kGreenLamp));
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  EXPECT_TRUE(Shows(Inside().BmpGreenOn(), skin::kGreenLamp));
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 
-  Press(40, 80);
-  Release(40, 80);
-  EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
+  Press(kPauseClick.x, kPauseClick.y);
+  Release(kPauseClick.x, kPauseClick.y);
+  EXPECT_FALSE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
   RunBeatUntil(clock->NowMs() + 100);
   ASSERT_EQ(NoteOns().size(), 2u) << "the next beat of the bar comes within 100 ms of the resume";
   EXPECT_EQ(NoteOns()[1].Data1(), 33);
@@ -72,59 +72,59 @@ TEST_F(AppTest, PressesOnTheEdgesOfTheKeys) {
   Start();
   for (const Case& c : cases) {
     Press(c.x, c.y);
-    EXPECT_EQ(FMain->FPressTarget, c.target) << c.x << "," << c.y;
+    EXPECT_EQ(Inside().PressTarget(), c.target) << c.x << "," << c.y;
     Move(0, 0);
     Release(0, 0);  // off every key: nothing toggles, nothing closes
   }
-  EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
+  EXPECT_FALSE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
 }
 
 TEST_F(AppTest, AReleaseOffTheKeyDoesNothingButRestoresThePausedFace) {
   Start();
-  Press(40, 80);
+  Press(kPauseClick.x, kPauseClick.y);
   Move(100, 80);
   Release(100, 80);  // on OFF: neither a toggle nor a close
-  EXPECT_FALSE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey));
+  EXPECT_FALSE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey));
 
-  FMain->TogglePause();
-  Press(40, 80);
+  Inside().TogglePause();
+  Press(kPauseClick.x, kPauseClick.y);
   Move(40, 20);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseUp, skin::kPauseKey)) << "leaving the key shows it up, also while paused";
+  EXPECT_TRUE(Shows(Inside().BmpPauseUp(), skin::kPauseKey)) << "leaving the key shows it up, also while paused";
   Release(40, 20);
-  EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  EXPECT_TRUE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 
   Press(100, 80);  // OFF
-  EXPECT_TRUE(Shows(FMain->FBmpOffDown, skin::kOffKey));
+  EXPECT_TRUE(Shows(Inside().BmpOffDown(), skin::kOffKey));
   Move(100, 20);
-  EXPECT_TRUE(Shows(FMain->FBmpOffUp, skin::kOffKey));
-  Release(40, 80);  // on PAUSE: nothing
-  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_TRUE(Shows(Inside().BmpOffUp(), skin::kOffKey));
+  Release(kPauseClick.x, kPauseClick.y);  // on PAUSE: nothing
+  EXPECT_TRUE(Inside().Paused());
 }
 
 TEST_F(AppTest, ACancelledCaptureEndsThePressWithoutEffect) {
   Start();
-  FMain->TogglePause();
-  Press(40, 80);
+  Inside().TogglePause();
+  Press(kPauseClick.x, kPauseClick.y);
   os::input::CancelMode();
   headless::RunUntilIdle();
-  EXPECT_FALSE(FMain->FMouseHeld);
-  EXPECT_TRUE(FMain->FPaused);
-  EXPECT_TRUE(Shows(FMain->FBmpPauseDown, skin::kPauseKey));
+  EXPECT_FALSE(Inside().MouseHeld());
+  EXPECT_TRUE(Inside().Paused());
+  EXPECT_TRUE(Shows(Inside().BmpPauseDown(), skin::kPauseKey));
 }
 
 TEST_F(AppTest, ADoubleClickOnPauseTogglesTwiceAndTheRightButtonActsAlike) {
   Start();
   for (int i = 0; i < 2; ++i) {
-    Press(40, 80);
-    Release(40, 80);
+    Press(kPauseClick.x, kPauseClick.y);
+    Release(kPauseClick.x, kPauseClick.y);
   }
-  EXPECT_FALSE(FMain->FPaused);
-  Press(40, 80, MouseButton::Right);
-  Release(40, 80, MouseButton::Right);
-  EXPECT_TRUE(FMain->FPaused);
+  EXPECT_FALSE(Inside().Paused());
+  Press(kPauseClick.x, kPauseClick.y, MouseButton::Right);
+  Release(kPauseClick.x, kPauseClick.y, MouseButton::Right);
+  EXPECT_TRUE(Inside().Paused());
 }
 
 TEST_F(AppTest, DraggingMovesTheWindowAndTheNewPlaceIsWritten) {
@@ -164,7 +164,7 @@ TEST_P(AppDragTest, ADragByAnyButtonEndsWithTheReleaseOfThatButtonAlone) {
   Move(50, 20);
   EXPECT_EQ(FMain->Left(), 440) << "the drag went on";
   Release(300, 300, button);  // far off the window
-  EXPECT_FALSE(FMain->FMouseHeld);
+  EXPECT_FALSE(Inside().MouseHeld());
   EXPECT_EQ(GetCapture(), HWND{});
   Move(-80, -60);  // over the place the window had
   EXPECT_EQ(FMain->Left(), 440);
@@ -182,7 +182,7 @@ TEST_F(AppTest, ACancelledCaptureEndsADragByTheRightButton) {
   Press(40, 10, MouseButton::Right);
   os::input::CancelMode();
   headless::RunUntilIdle();
-  EXPECT_FALSE(FMain->FMouseHeld);
+  EXPECT_FALSE(Inside().MouseHeld());
   Move(60, 20);
   EXPECT_EQ(FMain->Left(), 300);
 }

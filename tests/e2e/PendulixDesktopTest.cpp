@@ -17,30 +17,16 @@
 #include <sstream>
 #include <thread>
 
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
+using e2e::ExpectCleanEnd;
+using e2e::WaitForEnd;
 
-constexpr auto kPatience = 10s;
-// Client points: on OFF, and in the drag area above the spin boxes.
-constexpr int kOffClickX = 104, kButtonClickY = 80;
-constexpr int kDragX = 40, kDragY = 10;
-// Centred on the 1024 x 768 screen: (1024 - 144) / 2, (768 - 106) / 2.
-constexpr int kCentredLeft = 440, kCentredTop = 331;
 // Processes and threads that the user nobody may have: the program's window comes, its beat
 // thread does not.
 constexpr rlim_t kThreadsForTheWindowAlone = 4;
-
-// What a test sees of a program that has ended.
-struct End {
-  e2e::ExitStatus status;
-  std::chrono::milliseconds took;
-};
 
 class PendulixDesktopTest : public ::testing::Test {
  protected:
@@ -48,29 +34,7 @@ class PendulixDesktopTest : public ::testing::Test {
 
   void StartAndWait(PendulixApp& which, const std::map<std::string, std::string>& environment = {},
                     std::optional<e2e::User> user = std::nullopt) {
-    which.Start(environment, user);
-    const auto found = which.WaitForWindow(kPatience);
-    ASSERT_TRUE(found) << "no window; the program said: " << which.Process().Errors();
-    window = *found;
-  }
-
-  // Waits for the program's end, which must come within `patience`.
-  static std::optional<End> WaitForEnd(PendulixApp& which, std::chrono::milliseconds patience = kPatience) {
-    const auto begin = Clock::now();
-    const auto status = which.Process().WaitForExit(patience);
-    if (!status) {
-      ADD_FAILURE() << "still running after " << patience.count() << " ms";
-      return std::nullopt;
-    }
-    return End{*status, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin)};
-  }
-
-  static void ExpectCleanEnd(PendulixApp& which) {
-    const auto end = WaitForEnd(which);
-    if (!end) return;
-    EXPECT_TRUE(end->status.exited && end->status.code == 0)
-        << (end->status.exited ? "status " : "signal ") << end->status.code;
-    EXPECT_EQ(which.Process().Errors(), "");
+    window = e2e::StartAndWait(which, environment, user);
   }
 
   // Waits for a message box: a window of the program's with its file name as title (the main
@@ -99,7 +63,7 @@ class PendulixDesktopTest : public ::testing::Test {
 
   // A drag by the window's own drag area, by (dx, dy) in ten steps.
   void Drag(PendulixApp& which, int dx, int dy) const {
-    which.MoveTo(kDragX, kDragY);
+    which.MoveTo(kDragPoint.x, kDragPoint.y);
     std::vector<std::string> drag{"mousedown", "1"};
     for (int step = 1; step <= 10; ++step)
       drag.insert(drag.end(), {"mousemove_relative", "--", std::to_string(dx / 10), std::to_string(dy / 10)});
@@ -134,14 +98,14 @@ TEST_P(PendulixUnderAWindowManagerTest, AMoveByTheWindowSystemIsFollowedByOffAnd
 
   const int left = 100, top = 150;
   if (GetParam()) {
-    desktop.AltDrag(kCentredLeft + kOffClickX, kCentredTop + kButtonClickY, left + kOffClickX, top + kButtonClickY);
+    desktop.AltDrag(kCentredLeft + kOffClick.x, kCentredTop + kOffClick.y, left + kOffClick.x, top + kOffClick.y);
   } else {
     desktop.Xdotool({"windowmove", window, std::to_string(left), std::to_string(top)});
   }
   ASSERT_TRUE(WaitForPlace(left, top)) << "the window manager did not move the window";
 
   app.Locate();
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd(app);
   EXPECT_EQ(Setting(app, "POSITION", "Left"), std::to_string(left)) << app.Settings();
   EXPECT_EQ(Setting(app, "POSITION", "Top"), std::to_string(top));
@@ -169,7 +133,7 @@ TEST_P(PendulixSignalWhileAMessageIsUpTest, EndsTheProgramWithinSeconds) {
   ASSERT_EQ(chmod(app.SettingsPath().c_str(), 0444), 0);
   // Timed without the leak check, which takes long on a busy machine.
   StartAndWait(app, {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ASSERT_TRUE(WaitForMessageBox()) << "no message box; the program said: " << app.Process().Errors();
 
   app.Process().Signal(GetParam());
@@ -304,7 +268,7 @@ TEST_P(PendulixInstalledTest, InstalledSystemWideTheUserKeepsTheirSettingsInThei
   Drag(first, -200, -100);
   ASSERT_TRUE(WaitForPlace(kCentredLeft - 200, kCentredTop - 100));
   first.Locate();
-  first.Click(kOffClickX, kButtonClickY);
+  first.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd(first);
   if (GetParam() == Beside::kNothing) {
     EXPECT_FALSE(std::filesystem::exists(besideFile));

@@ -18,20 +18,18 @@
 #include "support/ChildProcess.h"
 #include "support/LinkHutPeer.h"
 #include "support/NetworkNamespace.h"
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 #include "support/SoundServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::LinkHutPeer;
 using e2e::NetworkNamespace;
-using e2e::PendulixApp;
-using e2e::XvfbDesktop;
 using Lamp = e2e::PendulixApp::Lamp;
 using HutState = LinkHutPeer::State;
 
-constexpr auto kPatience = 20s;
+// Peers take their time to find each other.
+constexpr auto kLinkPatience = 20s;
 constexpr const char* kLinkOn = "[LINK]\nEnabled=1\n";
 
 std::string Joined(std::size_t peers) {
@@ -56,7 +54,7 @@ class PendulixLinkTest : public ::testing::Test {
   static void End(PendulixApp& app) {
     const auto started = std::chrono::steady_clock::now();
     app.Process().Signal(SIGTERM);
-    const auto status = app.Process().WaitForExit(kPatience);
+    const auto status = app.Process().WaitForExit(kLinkPatience);
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "Link held up the end";
@@ -78,15 +76,15 @@ TEST_F(PendulixLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATe
   LinkHutPeer hut(network);
   ASSERT_EQ(hut.Failure(), "");
   hut.Type('a');
-  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kPatience));
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kLinkPatience));
   // Of two sessions that meet, Link keeps the one that began more than half a second before
   // the other (and picks one by chance if they began closer together).
   std::this_thread::sleep_for(1500ms);
 
   PendulixApp app(desktop, E2E_PENDULIX);
   StartLinked(app, std::string("[PENDULIX]\nTempo=100\n") + kLinkOn);
-  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(1))) << "not joined; the program said: " << app.Process().Errors();
-  const auto joined = hut.WaitUntil([](const HutState& s) { return s.peers == 1; }, kPatience);
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << "not joined; the program said: " << app.Process().Errors();
+  const auto joined = hut.WaitUntil([](const HutState& s) { return s.peers == 1; }, kLinkPatience);
   ASSERT_TRUE(joined) << "LinkHut sees no peer";
   EXPECT_DOUBLE_EQ(joined->tempo, 120) << "joining took the session's tempo, and left it alone";
 
@@ -102,7 +100,7 @@ TEST_F(PendulixLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATe
   End(app);
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "139") << "the box followed within a second";
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "LINK", "Enabled"), "1");
-  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kPatience)) << "LinkHut still sees it";
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kLinkPatience)) << "LinkHut still sees it";
 }
 
 TEST_F(PendulixLinkTest, WithNoInterfaceButTheLoopbackTheBeatGoesOnAlone) {
@@ -111,7 +109,7 @@ TEST_F(PendulixLinkTest, WithNoInterfaceButTheLoopbackTheBeatGoesOnAlone) {
   EXPECT_EQ(alone.Addresses().find("10.251"), std::string::npos) << alone.Addresses();
   PendulixApp app(desktop, E2E_PENDULIX);
   StartLinked(app, kLinkOn, {}, &alone);
-  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(0))) << app.Process().Errors();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(0))) << app.Process().Errors();
   ExpectTheBeatGoesOn(app, 6);
   End(app);
 }
@@ -123,8 +121,8 @@ TEST_F(PendulixLinkTest, ThePairTakenDownAndUpAgainLeavesTheBeatAndThePeersFindE
   PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
   StartLinked(first, kLinkOn);
   StartLinked(second, kLinkOn, {}, &otherMachine);
-  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(1))) << first.Process().Errors();
-  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(1))) << second.Process().Errors();
+  ASSERT_TRUE(first.WaitForWindow(kLinkPatience, Joined(1))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kLinkPatience, Joined(1))) << second.Process().Errors();
 
   ASSERT_TRUE(network.SetPairUp(false));
   // Link lets a silent peer go after a few seconds.
@@ -161,8 +159,8 @@ TEST_F(PendulixLinkTest, AFirewallThatDropsMulticastLeavesEachCopyBeatingAlone) 
   PendulixApp first(desktop, E2E_PENDULIX), second(desktop, E2E_PENDULIX);
   StartLinked(first, kLinkOn);
   StartLinked(second, kLinkOn, {}, &otherMachine);
-  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(0))) << first.Process().Errors();
-  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(0))) << second.Process().Errors();
+  ASSERT_TRUE(first.WaitForWindow(kLinkPatience, Joined(0))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kLinkPatience, Joined(0))) << second.Process().Errors();
   // Two copies that can reach each other find each other within a second or two.
   ExpectTheBeatGoesOn(first, 6);
   ExpectTheBeatGoesOn(second, 3);
@@ -178,7 +176,7 @@ TEST_F(PendulixLinkTest, APeerKilledMidBeatLeavesTheBeatGoingOn) {
   hut.Type('a');
   PendulixApp app(desktop, E2E_PENDULIX);
   StartLinked(app, kLinkOn);
-  ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(1))) << app.Process().Errors();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << app.Process().Errors();
   hut.Kill();
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (app.Title() != Joined(0) && std::chrono::steady_clock::now() < end) ExpectTheBeatGoesOn(app, 1);
@@ -235,8 +233,8 @@ TEST_P(PendulixLinkSoundTest, TwoCopiesStartedApartClickTogetherWithinThreeSecon
   StartLinked(first, std::string("[PENDULIX]\nTempo=100\nBeats=4\n") + kLinkOn, server.Environment("left"));
   std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(300, 1500)(random)));
   StartLinked(second, std::string("[PENDULIX]\nTempo=137\nBeats=4\n") + kLinkOn, server.Environment("right"));
-  ASSERT_TRUE(first.WaitForWindow(kPatience, Joined(1))) << first.Process().Errors();
-  ASSERT_TRUE(second.WaitForWindow(kPatience, Joined(1))) << second.Process().Errors();
+  ASSERT_TRUE(first.WaitForWindow(kLinkPatience, Joined(1))) << first.Process().Errors();
+  ASSERT_TRUE(second.WaitForWindow(kLinkPatience, Joined(1))) << second.Process().Errors();
   std::this_thread::sleep_for(10s);
   End(first);
   End(second);
@@ -293,14 +291,14 @@ TEST_F(PendulixLinkSoundTest, APeerAnnouncingItsSessionWithAnAbsurdTimelineLeave
     auto recorder = server.Record(path);
     std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
     StartLinked(app, std::string("[PENDULIX]\nTempo=120\n") + kLinkOn + "StartStopSync=1\n", server.Environment());
-    ASSERT_TRUE(app.WaitForWindow(kPatience, Joined(0))) << app.Process().Errors();
+    ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(0))) << app.Process().Errors();
 
     e2e::ChildProcess peer(network.Inside({E2E_PYTHON3, E2E_LINK_ANNOUNCER, "--interface", "10.251.0.2", "--timeline",
                                            timeline, "--seconds", "6", "--malformed"}),
                            {}, app.FilePath("peer.out"), app.FilePath("peer.err"));
-    ASSERT_TRUE(peer.WaitForOutputLine("announcing", kPatience)) << peer.Output() << peer.Errors();
+    ASSERT_TRUE(peer.WaitForOutputLine("announcing", kLinkPatience)) << peer.Output() << peer.Errors();
     EXPECT_TRUE(app.WaitForWindow(5s, Joined(1))) << "the peer was not seen";
-    ASSERT_TRUE(peer.WaitForOutputLine("stopped", kPatience)) << peer.Output() << peer.Errors();
+    ASSERT_TRUE(peer.WaitForOutputLine("stopped", kLinkPatience)) << peer.Output() << peer.Errors();
     const auto again = std::chrono::steady_clock::now() + 10s;
     while (timeline != "sane" && app.Process().Errors().find(kUsable) == std::string::npos &&
            std::chrono::steady_clock::now() < again)
@@ -309,7 +307,7 @@ TEST_F(PendulixLinkSoundTest, APeerAnnouncingItsSessionWithAnAbsurdTimelineLeave
 
     const auto off = std::chrono::steady_clock::now();
     app.Click(104, 80);
-    const auto status = app.Process().WaitForExit(kPatience);
+    const auto status = app.Process().WaitForExit(kLinkPatience);
     ASSERT_TRUE(status) << "OFF did not end it";
     EXPECT_LT(std::chrono::steady_clock::now() - off, 3s) << "OFF took its time";
     EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();

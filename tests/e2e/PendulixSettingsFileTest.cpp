@@ -19,19 +19,10 @@
 #include <string_view>
 #include <thread>
 
-#include "support/PendulixApp.h"
+#include "support/NoSettingsFiles.h"
+#include "support/PendulixE2e.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kPatience = 10s;
-constexpr int kWidth = 144;
-constexpr int kOffClickX = 104, kButtonClickY = 80;
-constexpr int kCentredLeft = 440, kCentredTop = 331;
 
 class PendulixSettingsFileTest : public ::testing::Test {
  protected:
@@ -73,21 +64,8 @@ class PendulixSettingsFileTest : public ::testing::Test {
 // filled until an allocation failed (the endless device), half a minute of reading (the big
 // file); and nothing could end the program.
 TEST_F(PendulixSettingsFileTest, WhatIsNoSettingsFileGivesTheDefaultsAndOffStillEndsTheProgram) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
-      {"a link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
-      {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
-      {"a 200 MB file",
-       [](const std::string& path) {
-         WriteFile(path, "[POSITION]\nLeft=10\nTop=10\n");
-         ASSERT_EQ(truncate(path.c_str(), 200 << 20), 0);
-       }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<pendulix_tests::NoSettingsFile> cases = pendulix_tests::NoSettingsFiles("[POSITION]\nLeft=10\nTop=10\n");
+  for (const pendulix_tests::NoSettingsFile& c : cases) {
     SCOPED_TRACE(c.name);
     PendulixApp run{desktop, E2E_PENDULIX};
     c.make(run.SettingsPath());
@@ -98,13 +76,13 @@ TEST_F(PendulixSettingsFileTest, WhatIsNoSettingsFileGivesTheDefaultsAndOffStill
     run.Start();
     const auto window = run.WaitForWindow(kPatience);
     ASSERT_TRUE(window) << "no window; the program said: " << run.Process().Errors();
-    RecordProperty(std::string("window_ms_") + std::to_string(&c - cases),
+    RecordProperty(std::string("window_ms_") + std::to_string(&c - cases.data()),
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
     EXPECT_EQ(run.Left(), kCentredLeft) << "not the default place";
     EXPECT_EQ(run.Top(), kCentredTop);
 
     // Both writes at the end fail as for a read-only file: two messages.
-    run.Click(kOffClickX, kButtonClickY);
+    run.Click(kOffClick.x, kOffClick.y);
     AnswerMessageWindow(run);
     AnswerMessageWindow(run);
     const auto status = run.Process().WaitForExit(kPatience);

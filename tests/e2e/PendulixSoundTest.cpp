@@ -20,20 +20,15 @@
 #include <thread>
 
 #include "AudioRecording.h"
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 #include "support/SoundServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
 using e2e::SoundServer;
-using e2e::XvfbDesktop;
 using Lamp = e2e::PendulixApp::Lamp;
 using Stack = e2e::SoundServer::Stack;
 
-constexpr auto kPatience = 10s;
-constexpr int kOffX = 104, kButtonY = 80;
 // The first 20 ms of two clicks of the same note are nearly the same waveform.
 constexpr double kComparedSeconds = 0.02;
 constexpr double kSameNote = 0.95;
@@ -95,16 +90,11 @@ class PendulixSoundTest : public ::testing::TestWithParam<Stack> {
     std::this_thread::sleep_for(3s);
   }
 
-  void StartAndWait() {
-    app.Start(server.Environment());
-    ASSERT_TRUE(app.WaitForWindow(kPatience)) << "no window; the program said: " << app.Process().Errors();
-  }
+  void StartAndWait() { e2e::StartAndWait(app, server.Environment()); }
 
   void Off() {
-    app.Click(kOffX, kButtonY);
-    const auto status = app.Process().WaitForExit(kPatience);
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_TRUE(status->exited && status->code == 0) << app.Process().Errors();
+    app.Click(kOffClick.x, kOffClick.y);
+    e2e::ExpectCleanEnd(app, Said::Anything);
   }
 
   // The clicks in what was recorded since the last StartRecording.
@@ -415,7 +405,7 @@ TEST_P(PendulixSoundTest, AHungSoundServerHoldsUpNeitherTheWindowNorTheEnd) {
   // Hangs again, and the program ends: at once, its settings written.
   server.Hang();
   const auto ending = std::chrono::steady_clock::now();
-  app.Click(kOffX, kButtonY);
+  app.Click(kOffClick.x, kOffClick.y);
   const auto status = app.Process().WaitForExit(kPatience);
   ASSERT_TRUE(status) << "still running";
   EXPECT_LT(std::chrono::steady_clock::now() - ending, 2500ms) << "the end waited for the sound server";

@@ -14,19 +14,14 @@
 #include <string>
 #include <thread>
 
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 #include "support/SoundServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
 using e2e::SoundServer;
-using e2e::XvfbDesktop;
 
 constexpr auto kWindowPatience = 5s;
-constexpr auto kPatience = 10s;
-constexpr int kOffClickX = 104, kButtonClickY = 80;
 
 class PendulixStandardStreamsTest : public ::testing::Test {
  protected:
@@ -52,13 +47,10 @@ class PendulixStandardStreamsTest : public ::testing::Test {
   }
 
   void ExpectOffEndsItWithTheSettingsWritten() {
-    app.Click(kOffClickX, kButtonClickY);
-    const auto status = app.Process().WaitForExit(kPatience);
-    ASSERT_TRUE(status) << "still running " << kPatience.count() << " s after OFF";
-    EXPECT_TRUE(status->exited && status->code == 0)
-        << (status->exited ? "status " : "signal ") << status->code << "; it said: " << app.Process().Errors();
+    app.Click(kOffClick.x, kOffClick.y);
+    e2e::ExpectCleanEnd(app, Said::Anything);
     EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << app.Settings();
-    EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), "440") << app.Settings();
+    EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(kCentredLeft)) << app.Settings();
   }
 
   XvfbDesktop desktop;

@@ -11,20 +11,13 @@
 #include <thread>
 
 #include "PngWriter.h"
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
 using e2e::Screenshot;
 using e2e::SkinImage;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 10s;
-constexpr int kWidth = 144;
-constexpr int kOffClickX = 104, kButtonClickY = 80;  // on OFF, in client coordinates
 constexpr XvfbDesktop::ScreenSize kSecondScreen{800, 600};
 
 struct Case {
@@ -98,10 +91,8 @@ TEST_P(PendulixTwoScreensTest, ComesUpOnTheScreenThatDisplayNames) {
                           << c.left << "," << c.top;
 
   // The pointer on that screen works the window: OFF ends it.
-  app.Click(kOffClickX, kButtonClickY);
-  const auto status = app.Process().WaitForExit(kPatience);
-  ASSERT_TRUE(status) << "still running " << kPatience.count() << " s after a click on OFF";
-  EXPECT_TRUE(status->exited && status->code == 0) << (status->exited ? "status " : "signal ") << status->code;
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(c.left)) << app.Settings();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(c.top));
 }

@@ -14,29 +14,19 @@
 #include <thread>
 
 #include "PngWriter.h"
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
 using e2e::Screenshot;
 using e2e::Setting;
 using e2e::SkinImage;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kPatience = 10s;
-constexpr int kWidth = 144;
-constexpr int kHeight = 106;
-// Where the window is drawn and pressed, in client coordinates.
-constexpr int kLampX = 112, kGreenY = 26, kRedY = 47, kLampSize = 17;
-constexpr int kPauseX = 11, kButtonY = 67, kButtonWidth = 59, kButtonHeight = 29;
-constexpr int kPauseClickX = 40, kOffClickX = 104, kButtonClickY = 80;
+using skin::kGreenLamp;
+using skin::kPauseKey;
+using skin::kRedLamp;
 // The spin boxes with their buttons: ordinary controls over the skin.
-constexpr int kSpinLeft = 56, kSpinTop = 26, kSpinRight = 101, kSpinBottom = 65;
-// Centred on the 1024 x 768 screen: (1024 - 144) / 2, (768 - 106) / 2.
-constexpr int kCentredLeft = 440, kCentredTop = 331;
+constexpr int kSpinLeft = skin::kTempoBox.left, kSpinTop = skin::kTempoBox.top;
+constexpr int kSpinRight = skin::kTempoBox.Right(), kSpinBottom = skin::kBeatsBox.Bottom();
 
 bool Same(const Screenshot& a, const Screenshot& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
 
@@ -57,21 +47,18 @@ class PendulixWindowTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(desktop.Running()) << "Xvfb did not start"; }
 
   void StartAndWait(const std::map<std::string, std::string>& environment = {}) {
-    app.Start(environment);
-    const auto found = app.WaitForWindow(kPatience);
-    ASSERT_TRUE(found) << "no window; the program said: " << app.Process().Errors();
-    window = *found;
+    window = e2e::StartAndWait(app, environment);
   }
 
   Lamps LampsNow() const {
-    const Screenshot both = app.Capture(kLampX, kGreenY, kLampSize, kRedY + kLampSize - kGreenY);
+    const Screenshot both = app.Capture(kGreenLamp.left, kGreenLamp.top, kGreenLamp.width, kRedLamp.Bottom() + 1 - kGreenLamp.top);
     auto state = [&](int top, const Screenshot& unlit, const Screenshot& lit) {
-      Screenshot lamp{kLampSize, kLampSize, {}};
-      for (int y = 0; y < kLampSize; ++y)
-        for (int x = 0; x < kLampSize; ++x) lamp.pixels.push_back(both.Pixel(x, top + y));
+      Screenshot lamp{kGreenLamp.width, kGreenLamp.height, {}};
+      for (int y = 0; y < lamp.height; ++y)
+        for (int x = 0; x < lamp.width; ++x) lamp.pixels.push_back(both.Pixel(x, top + y));
       return Same(lamp, lit) ? Lamps::kLit : Same(lamp, unlit) ? Lamps::kUnlit : Lamps::kNeither;
     };
-    return Lamps{state(0, greenOff, greenOn), state(kRedY - kGreenY, redOff, redOn)};
+    return Lamps{state(0, greenOff, greenOn), state(kRedLamp.top - kGreenLamp.top, redOff, redOn)};
   }
 
   // The lamps, looked at every few milliseconds for `duration`.
@@ -89,21 +76,10 @@ class PendulixWindowTest : public ::testing::Test {
     return app.WaitUntilLit(PendulixApp::Lamp::Green, timeout);
   }
 
-  Screenshot PauseFace() const { return app.Capture(kPauseX, kButtonY, kButtonWidth, kButtonHeight); }
+  Screenshot PauseFace() const { return app.Capture(kPauseKey.left, kPauseKey.top, kPauseKey.width, kPauseKey.height); }
 
   // Waits for the end of the process; how long it took.
-  std::chrono::milliseconds ExpectCleanEnd() {
-    const auto begin = Clock::now();
-    const auto status = app.Process().WaitForExit(kPatience);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
-    EXPECT_TRUE(status) << "still running";
-    if (status) {
-      EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
-      EXPECT_EQ(status->code, 0);
-    }
-    EXPECT_EQ(app.Process().Errors(), "");
-    return took;
-  }
+  std::chrono::milliseconds ExpectCleanEnd() { return e2e::ExpectCleanEnd(app); }
 
   XvfbDesktop desktop;
   PendulixApp app{desktop, E2E_PENDULIX};
@@ -130,7 +106,7 @@ TEST_F(PendulixWindowTest, FirstStartShowsTheSkinCentredWithItsTitle) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool spinBoxes = x >= kSpinLeft && x <= kSpinRight && y >= kSpinTop && y <= kSpinBottom;
-      const bool lamps = x >= kLampX && x < kLampX + kLampSize && y >= kGreenY && y < kRedY + kLampSize;
+      const bool lamps = x >= kGreenLamp.left && x <= kGreenLamp.Right() && y >= kGreenLamp.top && y <= kRedLamp.Bottom();
       if (spinBoxes || lamps) continue;
       if (shot.Pixel(x, y) != skin.Pixel(x, y) && ++differing <= 5)
         ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << shot.Pixel(x, y) << " where the skin has "
@@ -178,7 +154,7 @@ class PendulixPauseTest : public PendulixWindowTest, public ::testing::WithParam
  protected:
   void TogglePause() {
     if (GetParam()) {
-      app.Click(kPauseClickX, kButtonClickY);
+      app.Click(kPauseClick.x, kPauseClick.y);
     } else {
       app.Key("space");
     }
@@ -233,7 +209,7 @@ TEST_F(PendulixWindowTest, ArrowsAndKeysChangeOnlyTheBoxTheyStep) {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         const bool box = x >= kSpinLeft && x <= kSpinRight && y >= boxTop && y < boxTop + kBoxHeight;
-        const bool lamps = x >= kLampX && x < kLampX + kLampSize && y >= kGreenY && y < kRedY + kLampSize;
+        const bool lamps = x >= kGreenLamp.left && x <= kGreenLamp.Right() && y >= kGreenLamp.top && y <= kRedLamp.Bottom();
         if (box || lamps || before.Pixel(x, y) == after.Pixel(x, y)) continue;
         if (++changed == 1) first = " first at " + std::to_string(x) + "," + std::to_string(y);
       }
@@ -277,7 +253,7 @@ TEST_F(PendulixWindowTest, ArrowsAndKeysChangeOnlyTheBoxTheyStep) {
     EXPECT_EQ(changedOutside(before, after, step.boxTop), "") << "after the step";
     EXPECT_FALSE(before.SameIn(after, kSpinLeft, step.boxTop, 30, kBoxHeight)) << "the box shows its new value";
   }
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd();
 }
 
@@ -301,7 +277,7 @@ TEST_F(PendulixWindowTest, ATempoTypedAndEnteredSetsTheBeatAndIsWrittenAtOff) {
   std::ranges::sort(apart);
   EXPECT_NEAR(apart[apart.size() / 2], 666, 60) << "the median time between flashes";
 
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "90") << app.Settings();
 }
@@ -314,7 +290,7 @@ TEST_F(PendulixWindowTest, CtrlAInABoxSelectsItsWholeText) {
   app.Key("ctrl+a");
   app.Type("121");
   app.Key("Return");
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "121") << app.Settings();
 }
@@ -339,7 +315,7 @@ TEST_F(PendulixWindowTest, ADragMovesTheWindowAndItsNewPlaceIsWrittenAtExit) {
   EXPECT_EQ(geometry->width, kWidth);
 
   app.Locate();
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(left)) << app.Settings();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(top)) << app.Settings();
@@ -365,7 +341,7 @@ TEST_P(PendulixDragByEachButtonTest, ADragEndsWithTheReleaseOfItsButtonWhereverI
   EXPECT_EQ(geometry->top, top);
 
   app.Locate();
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
   ExpectCleanEnd();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(left)) << app.Settings();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Top"), std::to_string(top)) << app.Settings();
@@ -404,7 +380,7 @@ TEST_P(PendulixEndTest, EndsWithinASecondWithAllEightKeysWritten) {
   StartAndWait({{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
   switch (GetParam()) {
     case Ending::kOffClicked:
-      app.Click(kOffClickX, kButtonClickY);
+      app.Click(kOffClick.x, kOffClick.y);
       break;
     case Ending::kCtrlQ:
       app.Key("ctrl+q");
@@ -448,7 +424,7 @@ TEST_F(PendulixWindowTest, AnUnwritableSettingsFileIsReportedInAMessageWindowTwi
   app.WriteSettings(settings);
   ASSERT_EQ(chmod(app.SettingsPath().c_str(), 0444), 0);
   StartAndWait();
-  app.Click(kOffClickX, kButtonClickY);
+  app.Click(kOffClick.x, kOffClick.y);
 
   // The position's write fails, then the first write of the rest: two messages, one after the
   // other, each closed with Enter.

@@ -7,23 +7,12 @@
 #include <thread>
 
 #include "PngWriter.h"
-#include "support/PendulixApp.h"
+#include "support/PendulixE2e.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using e2e::PendulixApp;
 using e2e::Screenshot;
 using e2e::SkinImage;
-using e2e::XvfbDesktop;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kPatience = 10s;
-constexpr int kWidth = 144;
-constexpr int kHeight = 106;
-// Client points: on OFF, and in the drag area above the spin boxes.
-constexpr int kOffX = 104, kOffY = 80;
-constexpr int kDragX = 40, kDragY = 10;
 
 void WritePicture(const std::string& name, const Screenshot& shot) {
   if (!shot.pixels.empty()) pendulix_tools::WritePng(E2E_PICTURE_DIR "/" + name + ".png", shot.width, shot.height, shot.pixels);
@@ -87,14 +76,6 @@ class PendulixZoomTest : public ::testing::Test {
     desktop.Xdotool(arguments);
   }
 
-  void ExpectCleanEnd() {
-    const auto status = app.Process().WaitForExit(kPatience);
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
-    EXPECT_EQ(status->code, 0);
-    EXPECT_EQ(app.Process().Errors(), "");
-  }
-
   XvfbDesktop desktop;
   PendulixApp app{desktop, E2E_PENDULIX};
   std::string window;
@@ -129,8 +110,8 @@ TEST_F(PendulixZoomTest, AtZoomTwoEveryPixelIsATwoByTwoBlockAndOffEndsItWhereItS
 
   desktop.Xdotool({"key", "ctrl+plus"});
   ASSERT_TRUE(WaitForZoom(2));
-  Click(kOffX, kOffY, 2);
-  ExpectCleanEnd();
+  Click(kOffClick.x, kOffClick.y, 2);
+  e2e::ExpectCleanEnd(app);
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Zoom"), "2") << app.Settings();
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), "100") << "in screen pixels";
 }
@@ -149,7 +130,7 @@ TEST_F(PendulixZoomTest, TheKeysZoomTheRunningWindowAndADragFollowsThePointer) {
     EXPECT_EQ(top, startTop);
   }
 
-  auto drag = At(kDragX, kDragY, 2);
+  auto drag = At(kDragPoint.x, kDragPoint.y, 2);
   drag.insert(drag.end(), {"mousedown", "1"});
   for (int step = 1; step <= 10; ++step) drag.insert(drag.end(), {"mousemove_relative", "--", "-20", "-12"});
   drag.insert(drag.end(), {"mouseup", "1"});
@@ -166,8 +147,8 @@ TEST_F(PendulixZoomTest, TheKeysZoomTheRunningWindowAndADragFollowsThePointer) {
   left = geometry->left;
   top = geometry->top;
 
-  Click(kOffX, kOffY, 2);
-  ExpectCleanEnd();
+  Click(kOffClick.x, kOffClick.y, 2);
+  e2e::ExpectCleanEnd(app);
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Zoom"), "0") << "chosen with the keys";
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "POSITION", "Left"), std::to_string(startLeft - 200));
   EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "120") << "a zoom key typed into the box";

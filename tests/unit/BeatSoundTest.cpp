@@ -39,18 +39,10 @@ TEST(BeatSoundTest, TempoOneTwentyClicksEveryHalfSecondWithEveryFourthAccented) 
     FMain = MakeBareMainForm();
     FMain->MOInterface->SetActive(true);
     ASSERT_TRUE(FMain->MOInterface->FHandle) << FMain->MOInterface->GetErrorText();
-    auto* thread = New<TTickThread>(true);
-    thread->FMinorTick = 33;
-    thread->FMajorTick = 37;
-    thread->FVelocity = 127;
-    thread->FInterval = 60000 / 120;
-    thread->FBeats = 4;
+    auto* thread = MakeTickThread(60000 / 120, 4);
     thread->Resume();
     ServeMessagesFor(2300ms);  // beats at 0, 500, 1000, 1500 and 2000 ms
-    thread->Terminate();
-    thread->Free();
-    FMain->MOInterface->SetActive(false);
-    FreeAndNil(FMain);
+    EndBeat(thread, FMain);
 
     const auto recording = recorder.Read();
     const auto sounds = pendulix_tools::FindSounds(recording, 0, recording.sampleRate / 20);

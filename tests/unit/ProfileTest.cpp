@@ -20,6 +20,7 @@
 
 #include "os/Profile.h"
 #include "support/ChildRun.h"
+#include "support/NoSettingsFiles.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -385,23 +386,12 @@ TEST(ProfileWrite, RefusesWhatCannotBeStoredOnOneLine) {
 // written, and nothing is made beside it.
 TEST(ProfileFiles, WhatIsNoSettingsFileReadsAsMissingAndCannotBeWritten) {
   const std::string settings = "[S]\nK=1\n";
-  const auto sparse = [&](const std::string& path, off_t size) {
-    WriteFile(path, settings);
-    ASSERT_EQ(truncate(path.c_str(), size), 0);
-  };
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
-      {"a link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
-      {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
-      {"a 200 MB file", [&](const std::string& path) { sparse(path, 200 << 20); }},
-      {"a file one byte over 1 MB", [&](const std::string& path) { sparse(path, (1 << 20) + 1); }},
-  };
+  std::vector<pendulix_tests::NoSettingsFile> cases = pendulix_tests::NoSettingsFiles(settings);
+  cases.push_back({"a file one byte over 1 MB", [&](const std::string& path) {
+                     pendulix_tests::WriteSparseFile(path, settings, (1 << 20) + 1);
+                   }});
   alarm(60);  // a blocked open ends the test program
-  for (const Case& c : cases) {
+  for (const pendulix_tests::NoSettingsFile& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const std::string path = folder.Path("s.ini");
@@ -425,7 +415,7 @@ TEST(ProfileFiles, WhatIsNoSettingsFileReadsAsMissingAndCannotBeWritten) {
   // Up to 1 MB is a settings file.
   TempFolder folder;
   const std::string path = folder.Path("s.ini");
-  sparse(path, 1 << 20);
+  pendulix_tests::WriteSparseFile(path, settings, 1 << 20);
   EXPECT_EQ(Read(path, "S", "K"), "1");
 }
 

@@ -3,8 +3,10 @@
 // and what it does to the lamps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "Main.h"
@@ -46,23 +48,6 @@ class RecordingForm : public TFMain {
 constexpr BYTE kNoteOn = 0x99;
 constexpr BYTE kNoteOff = 0x89;
 
-// A suspended beat thread with the settings' default notes, as the main form makes it.
-TTickThread* MakeTickThread(Word interval, Byte beats) {
-  auto* thread = New<TTickThread>(true);
-  thread->FMinorTick = 33;
-  thread->FMajorTick = 37;
-  thread->FVelocity = 127;
-  thread->FInterval = interval;
-  thread->FBeats = beats;
-  return thread;
-}
-
-// As the main form sets a tempo: the whole milliseconds and the exact length.
-void SetTempo(TTickThread& thread, int tempo) {
-  thread.FPeriod = 60000.0 / tempo;
-  thread.FInterval = static_cast<Word>(60000 / tempo);
-}
-
 constexpr ULONGLONG Us(std::uint64_t ms) { return ms * 1000u; }
 
 class TickThreadTest : public ::testing::Test {
@@ -79,13 +64,7 @@ class TickThreadTest : public ::testing::Test {
   void TearDown() override {
     form->onLampUpdate = nullptr;  // it may refer to the finished test's locals
     clock->ReleaseHold();
-    if (thread) {
-      thread->Terminate();
-      thread->Free();
-    }
-    form->MOInterface->SetActive(false);
-    form->Free();
-    FMain = nullptr;
+    EndBeat(thread, form);
     headless::SetMidiMapper(nullptr);
   }
 
@@ -159,7 +138,7 @@ TEST_F(TickThreadTest, KeepsTheExactTempoBeatAfterBeat) {
     device = std::make_shared<RecordingMidiDevice>();
     clock->Set(T);
     SetUp();
-    SetTempo(*thread, tempo);
+    thread->FInterval.SetTempo(tempo);
     const int beats = tempo == 7 ? 40 : 1000;
     const double period = 60000.0 / tempo;
     thread->Resume();
@@ -179,7 +158,7 @@ TEST_F(TickThreadTest, ATempoChangeTakesEffectFromTheLastBeatsDueMoment) {
   form->onLampUpdate = [&] {
     if (!changed && GetTickCount() >= T + 700) {  // the note-off pass at T+731
       changed = true;
-      SetTempo(*thread, 90);
+      thread->FInterval.SetTempo(90);
     }
   };
   thread->Resume();
@@ -190,6 +169,28 @@ TEST_F(TickThreadTest, ATempoChangeTakesEffectFromTheLastBeatsDueMoment) {
                                 Us(T + 500) + 2'000'000};
   for (std::size_t k = 0; k < ons.size(); ++k) EXPECT_EQ(ons[k].due, expected[k]) << "beat " << k;
   EXPECT_EQ(ons[2].tick, T + 1167);
+}
+
+TEST_F(TickThreadTest, ATempoSetWhileTheBeatRunsIsTakenWholeNeverHalfOfTheLastOne) {
+  // Another thread sets the tempo again and again while the beat runs on the virtual clock:
+  // every beat is one exact period of one of the two tempos after the last, never the whole
+  // milliseconds of one of them or a length made of both.
+  thread->FInterval.SetTempo(90);
+  thread->Resume();
+  std::atomic<bool> stop{false};
+  std::thread setter([&] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) thread->FInterval.SetTempo(i % 2 != 0 ? 70 : 90);
+  });
+  RunUntil(T + 60'000);
+  stop = true;
+  setter.join();
+  const auto ons = NoteOns();
+  ASSERT_GE(ons.size(), 70u);
+  for (std::size_t k = 1; k < ons.size(); ++k) {
+    const auto length = static_cast<std::int64_t>(ons[k].due - ons[k - 1].due);
+    const bool exact90 = std::llabs(length - 666'667) <= 1, exact70 = std::llabs(length - 857'143) <= 1;
+    ASSERT_TRUE(exact90 || exact70) << "beat " << k << " came " << length << " us after the last";
+  }
 }
 
 TEST_F(TickThreadTest, APassLaterThanAPeriodStartsTheGridAfreshWithoutABurst) {
@@ -343,6 +344,21 @@ TEST_F(TickThreadTest, APauseEndedBeforeTheNextBeatKeepsTheGrid) {
   EXPECT_EQ(ons[2].due, Us(T + 1000));
 }
 
+TEST_F(TickThreadTest, AResumeThroughTheThreadClassEndsAPauseAsTheFormsDoes) {
+  thread->Resume();
+  RunUntil(T + 200);
+  thread->Suspend();
+  Continue();
+  clock->Advance(400);  // the beat due at T+500 missed, by less than a period
+  const DWORD resumedAt = GetTickCount();
+  static_cast<TThread&>(*thread).Resume();
+  RunUntil(resumedAt + 100);
+  const auto ons = NoteOns();
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_LE(ons[1].tick - resumedAt, 100u);
+  EXPECT_EQ(ons[1].due, Us(ons[1].tick)) << "the missed beat is not stamped in the past: the grid starts afresh";
+}
+
 TEST_F(TickThreadTest, APauseThatSpansTheWrapEndsWithTheNextBeat) {
   const std::uint64_t start = (std::uint64_t{1} << 32) - 300;
   clock->Set(start);
@@ -445,11 +461,7 @@ TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
         return ons >= 5;
       },
       60s, "five beats on the real clock"));
-  thread->Terminate();
-  thread->Free();
-  form->MOInterface->SetActive(false);
-  form->Free();
-  FMain = nullptr;
+  EndBeat(thread, form);
   headless::SetMidiMapper(nullptr);
 
   std::vector<RecordedMessage> beats;

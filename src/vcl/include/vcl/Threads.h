@@ -49,6 +49,9 @@ class TThread : public TObject {
 
  protected:
   virtual void Execute() = 0;
+  // Called by every Resume, the first start included, before the thread may go on: a
+  // descendant that must know it was halted counts here.
+  virtual void Resuming() {}
   bool Terminated() const { return terminated_; }
 
  private:
