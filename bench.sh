@@ -4,7 +4,7 @@
 # figure, `name: value unit`. What a benchmark says on stderr goes to build-bench/logs/NAME.log;
 # one that fails is named on stderr with its log, the others still run, and the status is 1.
 #
-#   ./bench.sh          every benchmark but the soak: about ten minutes
+#   ./bench.sh          every benchmark but the soak: about half an hour
 #   ./bench.sh --long   and the soak too: half an hour of the real executable (soak_bench)
 set -euo pipefail
 cd "$(dirname "$0")"

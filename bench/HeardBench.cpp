@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a user hears of the real pendulix executable, and what it costs: a minute at each of
 // tempi 120, 90 and 250 with the window shown, played through a sound server of its own (a
-// private PulseAudio) and recorded from the server's output, on an Xvfb of its own; how long
+// private PulseAudio at 48 and at 44.1 kHz, and a private PipeWire) and recorded from the
+// server's output, on an Xvfb of its own; how long
 // after the green lamp lights on the screen each click is played. For comparison, on the same
 // server and recorded the same way, a stream of clicks written straight through, each a whole
 // number of periods from the first (the peer). Prints `name: value unit` lines, each name
@@ -215,26 +216,36 @@ int main(int argc, char** argv) {
   for (int index = 3; index < argc; ++index) tempi.push_back(std::atoi(argv[index]));
   if (tempi.empty()) tempi.assign(std::begin(kDefaultTempi), std::end(kDefaultTempi));
 
-  for (int tempo : tempi) {
-    bench::RecordedRun run(executable);
-    const auto ours = MeasurePendulix(run, tempo, span);
-    if (!ours) return 1;
-    PrintHeard(tempo, "pendulix", ours->heard);
-    PrintCost(tempo, "pendulix", ours->cost);
-    std::printf("t%d.lamp_to_click_p50_ms: %.2f ms\n", tempo, pendulix_tools::Percentile(ours->lampToClick, 0.5));
-    std::printf("t%d.lamp_to_click_max_ms: %.2f ms\n", tempo,
-                ours->lampToClick.empty() ? 0 : *std::max_element(ours->lampToClick.begin(), ours->lampToClick.end()));
-    std::printf("t%d.lamp_to_click_count: %zu count\n", tempo, ours->lampToClick.size());
+  // The servers and sink rates users have: PulseAudio at 48 and 44.1 kHz, PipeWire (Debian
+  // 12's desktop) at 48 kHz.
+  const e2e::SoundStack stacks[] = {{e2e::SoundServerKind::PulseAudio, 48000},
+                                    {e2e::SoundServerKind::PulseAudio, 44100},
+                                    {e2e::SoundServerKind::PipeWire, 48000}};
+  for (const e2e::SoundStack& stack : stacks) {
+    for (int tempo : tempi) {
+      bench::RecordedRun run(executable, "", stack);
+      const std::string pendulix = stack.Name() + ".pendulix";
+      const auto ours = MeasurePendulix(run, tempo, span);
+      if (!ours) return 1;
+      PrintHeard(tempo, pendulix.c_str(), ours->heard);
+      PrintCost(tempo, pendulix.c_str(), ours->cost);
+      std::printf("t%d.%s.lamp_to_click_p50_ms: %.2f ms\n", tempo, stack.Name().c_str(),
+                  pendulix_tools::Percentile(ours->lampToClick, 0.5));
+      std::printf("t%d.%s.lamp_to_click_max_ms: %.2f ms\n", tempo, stack.Name().c_str(),
+                  ours->lampToClick.empty() ? 0 : *std::max_element(ours->lampToClick.begin(), ours->lampToClick.end()));
+      std::printf("t%d.%s.lamp_to_click_count: %zu count\n", tempo, stack.Name().c_str(), ours->lampToClick.size());
 
-    if (const auto peer = MeasurePeer(run.server, tempo, span)) {
-      PrintHeard(tempo, "peer", peer->heard);
-      PrintCost(tempo, "peer", peer->cost);
-      std::printf("t%d.cpu_ratio_to_peer: %.2f ratio\n", tempo,
-                  ours->cost.cpuSecondsPerMinute / peer->cost.cpuSecondsPerMinute);
-    } else {
-      std::fprintf(stderr, "the peer's recording did not start: no comparison\n");
+      if (const auto peer = MeasurePeer(run.server, tempo, span)) {
+        const std::string side = stack.Name() + ".peer";
+        PrintHeard(tempo, side.c_str(), peer->heard);
+        PrintCost(tempo, side.c_str(), peer->cost);
+        std::printf("t%d.%s.cpu_ratio_to_peer: %.2f ratio\n", tempo, stack.Name().c_str(),
+                    ours->cost.cpuSecondsPerMinute / peer->cost.cpuSecondsPerMinute);
+      } else {
+        std::fprintf(stderr, "the peer's recording did not start: no comparison\n");
+      }
+      std::fflush(stdout);
     }
-    std::fflush(stdout);
   }
   return 0;
 }

@@ -20,12 +20,12 @@ constexpr std::size_t kFrameBytes = 2 * e2e::SoundServer::kChannels;
 
 }  // namespace
 
-RecordedRun::RecordedRun(const std::string& executable, const std::string& recordingName)
-    : app(desktop, executable), recordingPath_(recordingName.empty() ? "" : app.FilePath(recordingName)) {}
+RecordedRun::RecordedRun(const std::string& executable, const std::string& recordingName, e2e::SoundStack stack)
+    : server(stack), app(desktop, executable), recordingPath_(recordingName.empty() ? "" : app.FilePath(recordingName)) {}
 
 bool RecordedRun::Start(int tempo) {
   if (!desktop.Running() || !server.Running()) {
-    std::fprintf(stderr, "no Xvfb or no PulseAudio to measure with\n");
+    std::fprintf(stderr, "no Xvfb or no sound server to measure with\n");
     return false;
   }
   if (!recordingPath_.empty()) {

@@ -20,7 +20,7 @@ class RecordedRun {
  public:
   // The recording is `recordingName` in the program's own folder; none without a name (a
   // benchmark that records in its own way).
-  RecordedRun(const std::string& executable, const std::string& recordingName = "");
+  RecordedRun(const std::string& executable, const std::string& recordingName = "", e2e::SoundStack stack = {});
 
   // Starts the program at `tempo`, 4 beats a bar, and waits for its window and for a few
   // beats; false, with the reason on stderr, when there is no desktop, no server or no window.

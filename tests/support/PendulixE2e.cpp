@@ -30,7 +30,9 @@ std::chrono::milliseconds ExpectCleanEnd(PendulixApp& app, Said said) {
     EXPECT_TRUE(end->status.exited && end->status.code == 0)
         << (end->status.exited ? "status " : "signal ") << end->status.code << "; it said: " << app.Process().Errors();
   }
-  if (said == Said::Nothing) EXPECT_EQ(app.Process().Errors(), "");
+  if (said == Said::Nothing) {
+    EXPECT_EQ(app.Process().Errors(), "");
+  }
   return end ? end->took : std::chrono::milliseconds(kPatience);
 }
 

@@ -151,11 +151,15 @@ bool SoundServer::AddSink(const std::string& name) {
 std::string SoundServer::DefaultSink() const { return Trimmed(Pactl({"get-default-sink"})); }
 
 bool SoundServer::SetDefaultSink(const std::string& name) {
+  // A server just started may not list its sinks yet: asked again until it takes it.
   int status = -1;
-  Pactl({"set-default-sink", name}, &status);
+  const bool taken = WaitFor([&] {
+    Pactl({"set-default-sink", name}, &status);
+    return status == 0 && DefaultSink() == name;
+  });
+  if (taken) return true;
   if (status != 0) return Failed("pactl could not make " + name + " the default sink");
-  return WaitFor([&] { return DefaultSink() == name; }) ||
-         Failed("waited for the default sink to be " + name + ", it is " + DefaultSink());
+  return Failed("waited for the default sink to be " + name + ", it is " + DefaultSink());
 }
 
 bool SoundServer::MoveStreamsOf(pid_t program, const std::string& sink) {
