@@ -18,9 +18,11 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # with a firewall in one of them (nftables): LinkHut, Link's reference peer, which needs a
   # JACK server (jackd1's, whose libjack0 FluidSynth already brings: jackd2's library would
   # replace it and take librtmidi-dev with it); and a peer of announcements alone, a Python script.
+  # The Windows cross compiler (mingw-w64, POSIX threads) checks that the shared code compiles
+  # for Windows and that the seam's headers stand beside Windows' own.
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
-    iproute2 nftables ableton-link-utils jackd1 python3)
+    iproute2 nftables ableton-link-utils jackd1 python3 g++-mingw-w64-x86-64-posix)
 fi
 # What the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
 if [[ "${1:-}" == "bench" ]]; then
