@@ -6,10 +6,10 @@
 # - The machine's libraries (SDL, FluidSynth, RtMidi, ALSA, FreeType, fontconfig, Xlib, libpulse,
 #   Ableton Link, asio) are included by backends only: their headers lie in /usr/include, within
 #   every layer's reach.
-# - A backend names its headers from src/ ("backends/sdl/Display.h"), a root from which the
-#   class library, the application and os's private headers could be named too: it includes
-#   only backends/ headers, and of os only the seam (src/os/backend/os/): what os asks of it and
-#   what it may call in os.
+# - A backend names its headers from src/ ("backends/sdl/Display.h"), and has os's public include
+#   root within reach, since the seam's headers include some of it: it includes only backends/
+#   headers, and of os only the seam (src/os/backend/os/): what os asks of it and what it may
+#   call in os.
 # - Nothing outside the backends names a backend's header.
 # - A test-only header (in a testing/ folder) is included only from another testing/ folder:
 #   nothing that the program compiles names one.

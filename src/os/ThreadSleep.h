@@ -4,7 +4,7 @@
 // runs; time knows nothing of threads.
 #pragma once
 
-#include "os/Types.h"
+#include "os/Vocabulary.h"
 
 namespace os {
 

@@ -2,6 +2,7 @@
 // Tempo and beats typed and stepped into the running application.
 #include "AppFixture.h"
 #include "support/InjectedInput.h"
+#include "os/Time.h"
 
 #include <cmath>
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "os/Midi.h"
 #include "os/MidiBackend.h"
 #include "os/ScreenBackend.h"
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "os/ScreenInput.h"
+#include "os/Types.h"
 
 namespace headless {
 

@@ -19,6 +19,7 @@
 #include "backends/synth/DrumKitSoundFont.h"
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/Synthesizer.h"
+#include "os/Midi.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // A MIDI output port kept by its name, over a sequencer of the test's own whose ports come and
 // go as devices are unplugged and plugged in again.
 #include "backends/ports/KeptPort.h"
+#include "os/Midi.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "backends/synth/PhraseRenderer.h"
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/Synthesizer.h"
+#include "os/Midi.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "backends/sdl/Magnifier.h"
 #include "backends/sdl/PointerZoom.h"
 #include "backends/sdl/ZoomKeys.h"
+#include "os/Types.h"
 
 namespace {
 

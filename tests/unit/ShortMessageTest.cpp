@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/common/ShortMessage.h"
+#include "os/Types.h"
 
 namespace {
 

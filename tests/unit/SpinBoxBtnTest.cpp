@@ -6,6 +6,7 @@
 #include "SpinBox.h"
 #include "os/ScreenBackend.h"
 #include "os/testing/Timers.h"
+#include "os/Time.h"
 #include "support/InjectedInput.h"
 #include "support/TestForm.h"
 

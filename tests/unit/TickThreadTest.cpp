@@ -13,6 +13,7 @@
 #include "support/BareMainForm.h"
 #include "backends/headless/RecordingMidi.h"
 #include "backends/headless/VirtualClock.h"
+#include "os/Time.h"
 #include "support/EventLoop.h"
 #include "support/ServingWait.h"
 

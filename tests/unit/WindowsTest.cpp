@@ -9,6 +9,7 @@
 #include "backends/headless/VirtualClock.h"
 #include "os/ScreenBackend.h"
 #include "os/Surface.h"
+#include "os/Time.h"
 #include "os/Windows.h"
 #include "os/testing/Timers.h"
 #include "support/EventLoop.h"

@@ -5,7 +5,7 @@ namespace backends {
 namespace {
 
 // The number of bytes of a message with this status, or 0 for one that is no short message.
-std::size_t LengthOf(BYTE status) {
+std::size_t LengthOf(os::BYTE status) {
   if (status < 0x80) return 0;
   switch (status & 0xF0) {
     case 0xC0:  // program change
@@ -37,13 +37,13 @@ std::size_t LengthOf(BYTE status) {
 
 }  // namespace
 
-std::optional<ShortMessage> DecodeShortMessage(DWORD packed) {
+std::optional<ShortMessage> DecodeShortMessage(os::DWORD packed) {
   ShortMessage message;
-  message.bytes[0] = static_cast<BYTE>(packed & 0xFF);
+  message.bytes[0] = static_cast<os::BYTE>(packed & 0xFF);
   message.length = LengthOf(message.bytes[0]);
   if (message.length == 0) return std::nullopt;
   for (std::size_t i = 1; i < message.length; ++i) {
-    message.bytes[i] = static_cast<BYTE>((packed >> (8 * i)) & 0xFF);
+    message.bytes[i] = static_cast<os::BYTE>((packed >> (8 * i)) & 0xFF);
     if (message.bytes[i] >= 0x80) return std::nullopt;
   }
   return message;

@@ -8,12 +8,12 @@ namespace headless {
 class RecordingMidiDevice::Connection final : public os::MidiConnection {
  public:
   explicit Connection(std::shared_ptr<RecordingMidiDevice> device) : device_(std::move(device)) {}
-  MMRESULT Send(DWORD message) override { return device_->Send(message); }
-  MMRESULT SendAt(DWORD message, std::int64_t dueInMicroseconds) override {
+  os::MMRESULT Send(os::DWORD message) override { return device_->Send(message); }
+  os::MMRESULT SendAt(os::DWORD message, std::int64_t dueInMicroseconds) override {
     return device_->Send(message, dueInMicroseconds);
   }
   std::uint64_t LatencyMicroseconds() const override { return device_->latency_; }
-  MMRESULT Close() override { return device_->Close(); }
+  os::MMRESULT Close() override { return device_->Close(); }
 
  private:
   std::shared_ptr<RecordingMidiDevice> device_;
@@ -21,28 +21,31 @@ class RecordingMidiDevice::Connection final : public os::MidiConnection {
 
 os::MidiOpenResult RecordingMidiDevice::Open() {
   std::lock_guard lock(mutex_);
-  if (openFailure_ != MMSYSERR_NOERROR) return {openFailure_, nullptr};
-  if (open_) return {MMSYSERR_ALLOCATED, nullptr};
+  if (openFailure_ != os::midi_result::kNoError) return {openFailure_, nullptr};
+  if (open_) return {os::midi_result::kAllocated, nullptr};
   open_ = true;
   ++opens_;
-  return {MMSYSERR_NOERROR, std::make_unique<Connection>(shared_from_this())};
+  return {os::midi_result::kNoError, std::make_unique<Connection>(shared_from_this())};
 }
 
-MMRESULT RecordingMidiDevice::Send(DWORD message, std::int64_t dueInMicroseconds) {
+os::MMRESULT RecordingMidiDevice::Send(os::DWORD message, std::int64_t dueInMicroseconds) {
   std::lock_guard lock(mutex_);
-  if (sendFailure_ != MMSYSERR_NOERROR && sends_ >= sendsBeforeFailure_) return sendFailure_;
+  if (sendFailure_ != os::midi_result::kNoError && sends_ >= sendsBeforeFailure_)
+    return sendFailure_;
   ++sends_;
-  const ULONGLONG due = os::CurrentClock().NowUs() + static_cast<ULONGLONG>(dueInMicroseconds);
-  messages_.push_back({GetTickCount(), std::chrono::steady_clock::now(), message, due});
-  return MMSYSERR_NOERROR;
+  const os::ULONGLONG due =
+      os::CurrentClock().NowUs() + static_cast<os::ULONGLONG>(dueInMicroseconds);
+  const auto tick = static_cast<os::DWORD>(os::CurrentClock().NowMs());  // as GetTickCount has it
+  messages_.push_back({tick, std::chrono::steady_clock::now(), message, due});
+  return os::midi_result::kNoError;
 }
 
-MMRESULT RecordingMidiDevice::Close() {
+os::MMRESULT RecordingMidiDevice::Close() {
   std::lock_guard lock(mutex_);
-  if (closeFailure_ != MMSYSERR_NOERROR) return closeFailure_;
+  if (closeFailure_ != os::midi_result::kNoError) return closeFailure_;
   open_ = false;
   ++closes_;
-  return MMSYSERR_NOERROR;
+  return os::midi_result::kNoError;
 }
 
 std::vector<RecordedMessage> RecordingMidiDevice::Messages() const {
@@ -70,19 +73,19 @@ int RecordingMidiDevice::Closes() const {
   return closes_;
 }
 
-void RecordingMidiDevice::FailOpen(MMRESULT result) {
+void RecordingMidiDevice::FailOpen(os::MMRESULT result) {
   std::lock_guard lock(mutex_);
   openFailure_ = result;
 }
 
-void RecordingMidiDevice::FailSendsAfter(std::size_t successes, MMRESULT result) {
+void RecordingMidiDevice::FailSendsAfter(std::size_t successes, os::MMRESULT result) {
   std::lock_guard lock(mutex_);
   sendsBeforeFailure_ = successes;
   sendFailure_ = result;
   sends_ = 0;
 }
 
-void RecordingMidiDevice::FailClose(MMRESULT result) {
+void RecordingMidiDevice::FailClose(os::MMRESULT result) {
   std::lock_guard lock(mutex_);
   closeFailure_ = result;
 }
@@ -113,13 +116,13 @@ MidiOpenResult OpenMapper() {
     std::lock_guard lock(headless::devicesMutex);
     device = headless::mapper;
   }
-  if (!device) return {MMSYSERR_NODRIVER, nullptr};
+  if (!device) return {os::midi_result::kNoDriver, nullptr};
   return device->Open();
 }
 
-UINT CountPorts() {
+os::UINT CountPorts() {
   std::lock_guard lock(headless::devicesMutex);
-  return static_cast<UINT>(headless::ports.size());
+  return static_cast<os::UINT>(headless::ports.size());
 }
 
 std::vector<std::string> PortNames() {
@@ -129,11 +132,11 @@ std::vector<std::string> PortNames() {
   return names;
 }
 
-MidiOpenResult OpenPort(UINT port) {
+MidiOpenResult OpenPort(os::UINT port) {
   std::shared_ptr<headless::RecordingMidiDevice> device;
   {
     std::lock_guard lock(headless::devicesMutex);
-    if (port >= headless::ports.size()) return {MMSYSERR_BADDEVICEID, nullptr};
+    if (port >= headless::ports.size()) return {os::midi_result::kBadDeviceId, nullptr};
     device = headless::ports[port];
   }
   return device->Open();

@@ -16,16 +16,16 @@
 namespace headless {
 
 struct RecordedMessage {
-  DWORD tick;                                  // GetTickCount when it was sent
+  os::DWORD tick;                              // GetTickCount when it was sent
   std::chrono::steady_clock::time_point time;  // the real moment, for measurements
-  DWORD message;
+  os::DWORD message;
   // The moment it was due, in microseconds on the tick clock: the moment it was sent, unless
   // it was sent with a due moment of its own.
-  ULONGLONG due = 0;
+  os::ULONGLONG due = 0;
 
-  BYTE Status() const { return message & 0xFF; }
-  BYTE Data1() const { return (message >> 8) & 0xFF; }
-  BYTE Data2() const { return (message >> 16) & 0xFF; }
+  os::BYTE Status() const { return message & 0xFF; }
+  os::BYTE Data1() const { return (message >> 8) & 0xFF; }
+  os::BYTE Data2() const { return (message >> 16) & 0xFF; }
 };
 
 class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDevice> {
@@ -42,18 +42,18 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   int Opens() const;
   int Closes() const;
 
-  void FailOpen(MMRESULT result);
+  void FailOpen(os::MMRESULT result);
   // Sends after the first `successes` fail with `result`.
-  void FailSendsAfter(std::size_t successes, MMRESULT result);
-  void FailClose(MMRESULT result);
+  void FailSendsAfter(std::size_t successes, os::MMRESULT result);
+  void FailClose(os::MMRESULT result);
   // How long after its due moment a timed message counts as heard (the built-in synthesizer's
   // latency); 0 at first, as for a port.
   void SetLatency(std::uint64_t microseconds) { latency_ = microseconds; }
 
  private:
   class Connection;
-  MMRESULT Send(DWORD message, std::int64_t dueInMicroseconds = 0);
-  MMRESULT Close();
+  os::MMRESULT Send(os::DWORD message, std::int64_t dueInMicroseconds = 0);
+  os::MMRESULT Close();
 
   const std::string name_;
   mutable std::mutex mutex_;
@@ -61,9 +61,9 @@ class RecordingMidiDevice : public std::enable_shared_from_this<RecordingMidiDev
   bool open_ = false;
   int opens_ = 0;
   int closes_ = 0;
-  MMRESULT openFailure_ = MMSYSERR_NOERROR;
-  MMRESULT closeFailure_ = MMSYSERR_NOERROR;
-  MMRESULT sendFailure_ = MMSYSERR_NOERROR;
+  os::MMRESULT openFailure_ = os::midi_result::kNoError;
+  os::MMRESULT closeFailure_ = os::midi_result::kNoError;
+  os::MMRESULT sendFailure_ = os::midi_result::kNoError;
   std::size_t sendsBeforeFailure_ = 0;
   std::size_t sends_ = 0;
   std::atomic<std::uint64_t> latency_{0};

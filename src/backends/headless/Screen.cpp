@@ -27,8 +27,8 @@ struct State {
   std::map<std::uintptr_t, int> raises;
   int presentCount = 0;
   std::string clipboard;
-  RECT virtualScreen{0, 0, 1024, 768};
-  std::vector<RECT> monitors{virtualScreen};
+  os::RECT virtualScreen{0, 0, 1024, 768};
+  std::vector<os::RECT> monitors{virtualScreen};
   // The started screen's loop waits for this.
   std::condition_variable woken;
   bool wakeRequested = false;
@@ -41,7 +41,7 @@ State& TheState() {
 
 }  // namespace
 
-std::optional<PresentedWindow> Presented(HWND window) {
+std::optional<PresentedWindow> Presented(os::HWND window) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   auto it = state.windows.find(window.value);
@@ -55,32 +55,32 @@ int PresentCount() {
   return state.presentCount;
 }
 
-std::string Title(HWND window) {
+std::string Title(os::HWND window) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   auto it = state.titles.find(window.value);
   return it == state.titles.end() ? std::string() : it->second;
 }
 
-int RaiseCount(HWND window) {
+int RaiseCount(os::HWND window) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   auto it = state.raises.find(window.value);
   return it == state.raises.end() ? 0 : it->second;
 }
 
-void SetVirtualScreen(int width, int height) { SetMonitors({RECT{0, 0, width, height}}); }
+void SetVirtualScreen(int width, int height) { SetMonitors({os::RECT{0, 0, width, height}}); }
 
-void SetVirtualScreen(RECT bounds) { SetMonitors({bounds}); }
+void SetVirtualScreen(os::RECT bounds) { SetMonitors({bounds}); }
 
-void SetMonitors(std::vector<RECT> monitors) {
+void SetMonitors(std::vector<os::RECT> monitors) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   state.monitors = std::move(monitors);
-  state.virtualScreen = state.monitors.empty() ? RECT{} : state.monitors.front();
-  for (const RECT& monitor : state.monitors) {
-    RECT& bounds = state.virtualScreen;
-    bounds = RECT{std::min(bounds.left, monitor.left), std::min(bounds.top, monitor.top),
+  state.virtualScreen = state.monitors.empty() ? os::RECT{} : state.monitors.front();
+  for (const os::RECT& monitor : state.monitors) {
+    os::RECT& bounds = state.virtualScreen;
+    bounds = os::RECT{std::min(bounds.left, monitor.left), std::min(bounds.top, monitor.top),
                   std::max(bounds.right, monitor.right), std::max(bounds.bottom, monitor.bottom)};
   }
 }
@@ -108,7 +108,7 @@ void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuf
   state.windows[window.value] = headless::PresentedWindow{screenBounds, visible, picture};
 }
 
-void Forget(HWND window) {
+void Forget(os::HWND window) {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   state.windows.erase(window.value);
@@ -116,13 +116,13 @@ void Forget(HWND window) {
   state.raises.erase(window.value);
 }
 
-void SetTitle(HWND window, const std::string& title) {
+void SetTitle(os::HWND window, const std::string& title) {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   state.titles[window.value] = title;
 }
 
-void Raise(HWND window) {
+void Raise(os::HWND window) {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   ++state.raises[window.value];
@@ -131,11 +131,11 @@ void Raise(HWND window) {
 
 // No window system feeds input here: the loop just waits to be woken, or for its timer on the
 // clock that tests control.
-void WaitForInput(std::optional<DWORD> timeoutMs) {
+void WaitForInput(std::optional<os::DWORD> timeoutMs) {
   auto& state = headless::TheState();
   std::unique_lock lock(state.mutex);
   const auto woken = [&state] { return state.wakeRequested; };
-  if (timeoutMs == DWORD{0}) {
+  if (timeoutMs == os::DWORD{0}) {
     // A look without waiting lets no time pass.
   } else if (timeoutMs) {
     os::CurrentClock().WaitFor(*timeoutMs, lock, state.woken, woken);
@@ -154,13 +154,13 @@ void Wake() {
 
 std::optional<std::string> Start() { return std::nullopt; }
 
-RECT VirtualScreen() {
+os::RECT VirtualScreen() {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   return state.virtualScreen;
 }
 
-std::vector<RECT> Monitors() {
+std::vector<os::RECT> Monitors() {
   auto& state = headless::TheState();
   std::lock_guard lock(state.mutex);
   return state.monitors;

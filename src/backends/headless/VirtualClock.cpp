@@ -5,7 +5,7 @@
 
 namespace headless {
 
-void VirtualClock::WaitFor(DWORD milliseconds, std::unique_lock<std::mutex>& lock,
+void VirtualClock::WaitFor(os::DWORD milliseconds, std::unique_lock<std::mutex>& lock,
                            std::condition_variable&, const std::function<bool()>&) {
   std::unique_lock hold(holdMutex_);
   if (now_ >= holdAt_) {

@@ -22,7 +22,7 @@ class VirtualClock final : public os::Clock {
   explicit VirtualClock(std::uint64_t startMs = 1'000'000) : now_(startMs) {}
 
   std::uint64_t NowMs() override { return now_; }
-  void WaitFor(DWORD milliseconds, std::unique_lock<std::mutex>& lock,
+  void WaitFor(os::DWORD milliseconds, std::unique_lock<std::mutex>& lock,
                std::condition_variable& changed, const std::function<bool()>& woken) override;
 
   void Advance(std::uint64_t milliseconds) { now_ += milliseconds; }

@@ -108,10 +108,10 @@ class PortLink final : public ports::PortLink {
   explicit PortLink(std::unique_ptr<PortClient> client) : client_(std::move(client)) {}
   ~PortLink() override { client_->Close(); }
 
-  MMRESULT Send(DWORD packed) override {
+  os::MMRESULT Send(os::DWORD packed) override {
     const auto message = backends::DecodeShortMessage(packed);
-    if (!message) return MMSYSERR_INVALPARAM;
-    return client_->Send(*message) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    if (!message) return os::midi_result::kInvalidParameter;
+    return client_->Send(*message) ? os::midi_result::kNoError : os::midi_result::kError;
   }
 
  private:
@@ -145,7 +145,7 @@ class RtMidiSequencer final : public ports::Sequencer {
 
 namespace os::midi_backend {
 
-UINT CountPorts() {
+os::UINT CountPorts() {
   auto client = PortClient::Make();
   return client ? client->CountPorts() : 0;
 }
@@ -157,14 +157,15 @@ std::vector<std::string> PortNames() {
   return names;
 }
 
-MidiOpenResult OpenPort(UINT port) {
+MidiOpenResult OpenPort(os::UINT port) {
   auto sequencer = RtMidiSequencer::Make();
-  if (!sequencer) return {MMSYSERR_NODRIVER, nullptr};
+  if (!sequencer) return {os::midi_result::kNoDriver, nullptr};
   const std::vector<ports::PortEntry> entries = sequencer->OutputPorts();
-  if (port >= entries.size()) return {MMSYSERR_BADDEVICEID, nullptr};
+  if (port >= entries.size()) return {os::midi_result::kBadDeviceId, nullptr};
   auto link = sequencer->Connect(port);
-  if (!link) return {MMSYSERR_ALLOCATED, nullptr};
-  return {MMSYSERR_NOERROR, std::make_unique<ports::KeptPort>(std::move(sequencer), std::move(link), entries[port])};
+  if (!link) return {os::midi_result::kAllocated, nullptr};
+  return {os::midi_result::kNoError,
+          std::make_unique<ports::KeptPort>(std::move(sequencer), std::move(link), entries[port])};
 }
 
 }  // namespace os::midi_backend

@@ -16,16 +16,16 @@ KeptPort::KeptPort(std::unique_ptr<Sequencer> sequencer, std::unique_ptr<PortLin
 
 KeptPort::~KeptPort() { keeper_.Stop(); }
 
-MMRESULT KeptPort::Send(DWORD message) {
+os::MMRESULT KeptPort::Send(os::DWORD message) {
   std::lock_guard lock(linkMutex_);
-  if (!link_) return MIDIERR_NODEVICE;
+  if (!link_) return os::midi_result::kNoDevice;
   return link_->Send(message);
 }
 
-MMRESULT KeptPort::Close() {
+os::MMRESULT KeptPort::Close() {
   keeper_.Stop();
   Swap(nullptr);
-  return MMSYSERR_NOERROR;
+  return os::midi_result::kNoError;
 }
 
 void KeptPort::Check() {

@@ -27,8 +27,8 @@ class KeptPort final : public os::MidiConnection {
   KeptPort(const KeptPort&) = delete;
   KeptPort& operator=(const KeptPort&) = delete;
 
-  MMRESULT Send(DWORD message) override;
-  MMRESULT Close() override;
+  os::MMRESULT Send(os::DWORD message) override;
+  os::MMRESULT Close() override;
 
  private:
   // One look of the keeper's at the sequencer's ports.

@@ -24,7 +24,7 @@ struct PortEntry {
 class PortLink {
  public:
   virtual ~PortLink() = default;
-  virtual MMRESULT Send(DWORD message) = 0;
+  virtual os::MMRESULT Send(os::DWORD message) = 0;
 };
 
 class Sequencer {

@@ -91,9 +91,9 @@ std::string Display::Start() {
   return {};
 }
 
-void Display::WaitForInput(std::optional<DWORD> timeoutMs) {
+void Display::WaitForInput(std::optional<os::DWORD> timeoutMs) {
   if (!started_) return;
-  int timeout = timeoutMs ? static_cast<int>(std::min<DWORD>(*timeoutMs, INT_MAX)) : -1;
+  int timeout = timeoutMs ? static_cast<int>(std::min<os::DWORD>(*timeoutMs, INT_MAX)) : -1;
   if (lost_) {
     WaitForWake(timeout);
     return;
@@ -155,28 +155,28 @@ void Display::Wake() {
   if (SDL_PushEvent(&event) != 1) wakePending_ = false;
 }
 
-RECT Display::VirtualScreen() const {
-  RECT all;
+os::RECT Display::VirtualScreen() const {
+  os::RECT all;
   bool any = false;
-  for (const RECT& display : Monitors()) {
+  for (const os::RECT& display : Monitors()) {
     if (!any) {
       all = display;
       any = true;
     } else {
-      all = RECT{std::min(all.left, display.left), std::min(all.top, display.top), std::max(all.right, display.right),
-                 std::max(all.bottom, display.bottom)};
+      all = os::RECT{std::min(all.left, display.left), std::min(all.top, display.top),
+                     std::max(all.right, display.right), std::max(all.bottom, display.bottom)};
     }
   }
   return all;
 }
 
-std::vector<RECT> Display::Monitors() const {
-  std::vector<RECT> monitors;
+std::vector<os::RECT> Display::Monitors() const {
+  std::vector<os::RECT> monitors;
   if (!started_) return monitors;
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(i, &bounds) == 0)
-      monitors.push_back(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+      monitors.push_back(os::RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
   }
   return monitors;
 }

@@ -33,12 +33,12 @@ class Display {
   bool Connected() const { return started_ && !lost_; }
 
   // On the started thread: waits for SDL's events and translates every one that has come.
-  void WaitForInput(std::optional<DWORD> timeoutMs);
+  void WaitForInput(std::optional<os::DWORD> timeoutMs);
   // From any thread.
   void Wake();
 
-  RECT VirtualScreen() const;
-  std::vector<RECT> Monitors() const;
+  os::RECT VirtualScreen() const;
+  std::vector<os::RECT> Monitors() const;
   ShownWindows& Windows() { return windows_; }
 
  private:

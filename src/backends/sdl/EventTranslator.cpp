@@ -11,11 +11,11 @@ namespace {
 
 // Where SDL places a point of the window's: right for a window that stands still, as it does
 // when it is clicked.
-POINT OnScreen(SDL_Window* window, int x, int y) {
+os::POINT OnScreen(SDL_Window* window, int x, int y) {
   int left = 0;
   int top = 0;
   if (window) SDL_GetWindowPosition(window, &left, &top);
-  return POINT{left + x, top + y};
+  return os::POINT{left + x, top + y};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool EventTranslator::Translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: return MouseButton(event.button, false);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (const WORD key = VirtualKeyFor(event.key.keysym)) {
+      if (const os::WORD key = VirtualKeyFor(event.key.keysym)) {
         event.type == SDL_KEYDOWN ? os::input::KeyDown(key) : os::input::KeyUp(key);
         return true;
       }
@@ -51,8 +51,8 @@ bool EventTranslator::MouseMotion(const SDL_MouseMotionEvent& event) {
   if (MoreMotionWaits()) return false;
   SDL_Window* window = SDL_GetWindowFromID(event.windowID);
   // The window may be on its way to the pointer (a drag): where the pointer is now is right.
-  const POINT screen = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
-  const POINT at = ForWindowTable(window, screen);
+  const os::POINT screen = PointerOnScreenNow(window).value_or(OnScreen(window, event.x, event.y));
+  const os::POINT at = ForWindowTable(window, screen);
   lastMove_ = at;
   os::input::MouseMove(at.x, at.y);
   return true;
@@ -78,9 +78,9 @@ bool EventTranslator::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
     }
   }
   if (button == os::input::MouseButton::Left) down ? Capture(window) : ReleaseCapture();
-  const POINT screen = OnScreen(window, event.x, event.y);
+  const os::POINT screen = OnScreen(window, event.x, event.y);
   const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
-  const POINT at = down && place ? pointerZoom_.Press(SDL_GetWindowID(window), *place, screen)
+  const os::POINT at = down && place ? pointerZoom_.Press(SDL_GetWindowID(window), *place, screen)
                                  : ForWindowTable(window, screen);
   down ? os::input::MouseButtonDown(button, at.x, at.y) : os::input::MouseButtonUp(button, at.x, at.y);
   if (!down) pointerZoom_.Release();
@@ -154,7 +154,7 @@ void EventTranslator::FollowHeldButton() {
   if (SDL_PeepEvents(&waiting, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) return;
   // The moves that went elsewhere end where the pointer is now, also one before a release;
   // and a window dragged by the pointer catches up with it.
-  const POINT at = ForWindowTable(window, pointer->screen);
+  const os::POINT at = ForWindowTable(window, pointer->screen);
   if (at != lastMove_) {
     lastMove_ = at;
     os::input::MouseMove(lastMove_.x, lastMove_.y);
@@ -171,7 +171,7 @@ void EventTranslator::FollowHeldButton() {
   pointerZoom_.Release();
 }
 
-POINT EventTranslator::ForWindowTable(SDL_Window* window, POINT screen) const {
+os::POINT EventTranslator::ForWindowTable(SDL_Window* window, os::POINT screen) const {
   const auto place = window ? windows_.PlaceOf(SDL_GetWindowID(window)) : std::nullopt;
   return place ? pointerZoom_.Map(SDL_GetWindowID(window), *place, screen) : screen;
 }

@@ -43,7 +43,7 @@ class EventTranslator {
   void ReleaseCapture();
   // The screen point on (or, while a button is held, beyond) the SDL window where the window
   // manager sees it.
-  POINT ForWindowTable(SDL_Window* window, POINT screen) const;
+  os::POINT ForWindowTable(SDL_Window* window, os::POINT screen) const;
 
   ShownWindows& windows_;
   ZoomKeys zoomKeys_;
@@ -54,7 +54,8 @@ class EventTranslator {
   bool leftHeld_ = false;
   Uint32 heldWindow_ = 0;  // SDL's id of the window the left button was pressed on
   Uint32 lastPointerCheck_ = 0;
-  POINT lastMove_{};  // where the last move handed on put the pointer, as the window table sees it
+  // Where the last move handed on put the pointer, as the window table sees it.
+  os::POINT lastMove_{};
   bool lostReleaseDelivered_ = false;
 };
 

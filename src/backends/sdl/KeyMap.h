@@ -11,6 +11,6 @@ namespace sdl_backend {
 // The virtual-key code of the key, or 0 for a key that has none here. Letters, digits and
 // punctuation follow the keyboard layout (the key that types "a" is 'A' wherever it lies);
 // a letter key whose layout types no Latin letter falls back to its place on a US keyboard.
-WORD VirtualKeyFor(const SDL_Keysym& key);
+os::WORD VirtualKeyFor(const SDL_Keysym& key);
 
 }  // namespace sdl_backend

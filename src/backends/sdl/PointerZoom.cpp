@@ -10,23 +10,24 @@ int FloorDiv(int value, int divisor) {
   return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
-POINT Scaled(const ZoomedPlace& place, POINT screen) {
-  return POINT{place.topLeft.x + FloorDiv(screen.x - place.topLeft.x, place.zoom),
+os::POINT Scaled(const ZoomedPlace& place, os::POINT screen) {
+  return os::POINT{place.topLeft.x + FloorDiv(screen.x - place.topLeft.x, place.zoom),
                place.topLeft.y + FloorDiv(screen.y - place.topLeft.y, place.zoom)};
 }
 
 }  // namespace
 
-POINT PointerZoom::Press(std::uint32_t window, const ZoomedPlace& place, POINT screen) {
-  const POINT handedOn = Scaled(place, screen);
+os::POINT PointerZoom::Press(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) {
+  const os::POINT handedOn = Scaled(place, screen);
   press_ = Pressed{window, place.topLeft, screen, handedOn};
   return handedOn;
 }
 
-POINT PointerZoom::Map(std::uint32_t window, const ZoomedPlace& place, POINT screen) const {
+os::POINT PointerZoom::Map(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) const {
   const bool dragged = press_ && press_->window == window && place.topLeft != press_->topLeft;
   if (!dragged) return Scaled(place, screen);
-  return POINT{press_->handedOn.x + screen.x - press_->screen.x, press_->handedOn.y + screen.y - press_->screen.y};
+  return os::POINT{press_->handedOn.x + screen.x - press_->screen.x,
+                   press_->handedOn.y + screen.y - press_->screen.y};
 }
 
 }  // namespace sdl_backend

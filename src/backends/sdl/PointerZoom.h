@@ -18,25 +18,25 @@
 namespace sdl_backend {
 
 struct ZoomedPlace {
-  POINT topLeft;  // on the screen
+  os::POINT topLeft;  // on the screen
   int zoom = 1;
 };
 
 class PointerZoom {
  public:
   // A button pressed on `window` at the screen point: where the window table sees it.
-  POINT Press(std::uint32_t window, const ZoomedPlace& place, POINT screen);
+  os::POINT Press(std::uint32_t window, const ZoomedPlace& place, os::POINT screen);
   // Any other point on `window`, or beyond it while a button pressed on it is held.
-  POINT Map(std::uint32_t window, const ZoomedPlace& place, POINT screen) const;
+  os::POINT Map(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) const;
   // The button is let go.
   void Release() { press_.reset(); }
 
  private:
   struct Pressed {
     std::uint32_t window;
-    POINT topLeft;  // the window's place at the press
-    POINT screen;
-    POINT handedOn;
+    os::POINT topLeft;  // the window's place at the press
+    os::POINT screen;
+    os::POINT handedOn;
   };
   std::optional<Pressed> press_;
 };

@@ -56,21 +56,21 @@ void Present(HWND window, const RECT& screenBounds, bool visible, const Framebuf
   if (Display::Instance().Connected()) Display::Instance().Windows().Present(window, screenBounds, visible, picture);
 }
 
-void Forget(HWND window) {
+void Forget(os::HWND window) {
   if (!Display::Instance().Lost()) Display::Instance().Windows().Forget(window);
 }
 
-void SetTitle(HWND window, const std::string& title) {
+void SetTitle(os::HWND window, const std::string& title) {
   if (!Display::Instance().Lost()) Display::Instance().Windows().SetTitle(window, title);
 }
 
-void Raise(HWND window) {
+void Raise(os::HWND window) {
   if (Display::Instance().Connected()) Display::Instance().Windows().Raise(window);
 }
 
-RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
+os::RECT VirtualScreen() { return Display::Instance().VirtualScreen(); }
 
-std::vector<RECT> Monitors() { return Display::Instance().Monitors(); }
+std::vector<os::RECT> Monitors() { return Display::Instance().Monitors(); }
 
 std::string GetClipboardText() {
   if (Display::Instance().Connected()) {

@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kIconSize = 32;
 
-int Width(const RECT& rect) { return rect.right - rect.left; }
-int Height(const RECT& rect) { return rect.bottom - rect.top; }
+int Width(const os::RECT& rect) { return rect.right - rect.left; }
+int Height(const os::RECT& rect) { return rect.bottom - rect.top; }
 
 void SetApplicationIcon(SDL_Window* window) {
   auto icon = os::ApplicationIconImage(kIconSize);
@@ -33,7 +33,8 @@ void SetApplicationIcon(SDL_Window* window) {
 
 }  // namespace
 
-void ShownWindows::Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture) {
+void ShownWindows::Present(os::HWND window, const os::RECT& bounds, bool visible,
+                           const os::Framebuffer& picture) {
   Shown& shown = windows_[window.value];
   const bool showable = visible && Width(bounds) > 0 && Height(bounds) > 0;
   if (!showable) {
@@ -70,7 +71,7 @@ void ShownWindows::Present(HWND window, const RECT& bounds, bool visible, const 
   }
 }
 
-void ShownWindows::Create(Shown& shown, const RECT& bounds) {
+void ShownWindows::Create(Shown& shown, const os::RECT& bounds) {
   // Untitled at first: SDL is given a title only where X cannot be (WriteTitle).
   shown.sdl = SDL_CreateWindow("", bounds.left, bounds.top, Width(bounds) * shown.zoom,
                                Height(bounds) * shown.zoom, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
@@ -80,7 +81,7 @@ void ShownWindows::Create(Shown& shown, const RECT& bounds) {
   WriteTitle(shown);
 }
 
-void ShownWindows::Place(Shown& shown, const RECT& bounds) {
+void ShownWindows::Place(Shown& shown, const os::RECT& bounds) {
   if (Width(bounds) != Width(shown.bounds) || Height(bounds) != Height(shown.bounds))
     SDL_SetWindowSize(shown.sdl, Width(bounds) * shown.zoom, Height(bounds) * shown.zoom);
   if (bounds.left != shown.bounds.left || bounds.top != shown.bounds.top)
@@ -140,14 +141,14 @@ std::optional<SDL_Rect> ShownWindows::ChangedArea(const os::Framebuffer& before,
   return SDL_Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-void ShownWindows::Forget(HWND window) {
+void ShownWindows::Forget(os::HWND window) {
   auto it = windows_.find(window.value);
   if (it == windows_.end()) return;
   if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
   windows_.erase(it);
 }
 
-void ShownWindows::SetTitle(HWND window, const std::string& title) {
+void ShownWindows::SetTitle(os::HWND window, const std::string& title) {
   Shown& shown = windows_[window.value];
   shown.title = title;
   if (shown.sdl) WriteTitle(shown);
@@ -157,7 +158,7 @@ void ShownWindows::WriteTitle(Shown& shown) {
   if (!WriteWindowTitle(shown.sdl, shown.title)) SDL_SetWindowTitle(shown.sdl, shown.title.c_str());
 }
 
-void ShownWindows::Raise(HWND window) {
+void ShownWindows::Raise(os::HWND window) {
   auto it = windows_.find(window.value);
   if (it == windows_.end() || !it->second.sdl || !it->second.mapped) return;
   SDL_RaiseWindow(it->second.sdl);
@@ -173,10 +174,11 @@ void ShownWindows::Refresh(Uint32 sdlWindowId) {
 void ShownWindows::Moved(Uint32 sdlWindowId, int x, int y) {
   for (auto& [handle, shown] : windows_) {
     if (!shown.sdl || SDL_GetWindowID(shown.sdl) != sdlWindowId) continue;
-    const POINT now = WindowPlaceNow(shown.sdl).value_or(POINT{x, y});
+    const os::POINT now = WindowPlaceNow(shown.sdl).value_or(os::POINT{x, y});
     if (now.x == shown.bounds.left && now.y == shown.bounds.top) return;
-    shown.bounds = RECT{now.x, now.y, now.x + Width(shown.bounds), now.y + Height(shown.bounds)};
-    os::input::WindowMoved(HWND{handle}, now.x, now.y);
+    shown.bounds =
+        os::RECT{now.x, now.y, now.x + Width(shown.bounds), now.y + Height(shown.bounds)};
+    os::input::WindowMoved(os::HWND{handle}, now.x, now.y);
     return;
   }
 }
@@ -187,9 +189,9 @@ SDL_Window* ShownWindows::AnyWindow() const {
   return nullptr;
 }
 
-std::optional<HWND> ShownWindows::WindowFor(Uint32 sdlWindowId) const {
+std::optional<os::HWND> ShownWindows::WindowFor(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
-    if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return HWND{handle};
+    if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId) return os::HWND{handle};
   return std::nullopt;
 }
 
@@ -214,7 +216,7 @@ void ShownWindows::Rezoom() {
 std::optional<ZoomedPlace> ShownWindows::PlaceOf(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId)
-      return ZoomedPlace{POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};
+      return ZoomedPlace{os::POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};
   return std::nullopt;
 }
 

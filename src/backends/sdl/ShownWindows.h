@@ -19,10 +19,11 @@ namespace sdl_backend {
 
 class ShownWindows {
  public:
-  void Present(HWND window, const RECT& bounds, bool visible, const os::Framebuffer& picture);
-  void Forget(HWND window);
-  void SetTitle(HWND window, const std::string& title);
-  void Raise(HWND window);
+  void Present(os::HWND window, const os::RECT& bounds, bool visible,
+               const os::Framebuffer& picture);
+  void Forget(os::HWND window);
+  void SetTitle(os::HWND window, const std::string& title);
+  void Raise(os::HWND window);
   // The window system lost what the window showed: it is shown again.
   void Refresh(Uint32 sdlWindowId);
   // The window system reports the window at (x, y): where it really is now becomes the top-level
@@ -31,7 +32,7 @@ class ShownWindows {
   // Any of the SDL windows made so far, or null.
   SDL_Window* AnyWindow() const;
   // The top-level window that the SDL window shows.
-  std::optional<HWND> WindowFor(Uint32 sdlWindowId) const;
+  std::optional<os::HWND> WindowFor(Uint32 sdlWindowId) const;
 
   // The zoom that windows are to be shown at now: the one chosen, or the desktop's.
   int Zoom();
@@ -43,16 +44,16 @@ class ShownWindows {
  private:
   struct Shown {
     SDL_Window* sdl = nullptr;
-    RECT bounds;
+    os::RECT bounds;
     bool mapped = false;
     std::string title;
     os::Framebuffer picture;  // what was presented last, for Refresh
     int zoom = 1;
   };
 
-  void Create(Shown& shown, const RECT& bounds);
+  void Create(Shown& shown, const os::RECT& bounds);
   void WriteTitle(Shown& shown);
-  void Place(Shown& shown, const RECT& bounds);
+  void Place(Shown& shown, const os::RECT& bounds);
   // Copies the picture, or an area of it, to the window system.
   static void CopyToScreen(Shown& shown);
   static void CopyToScreen(Shown& shown, const SDL_Rect& area);

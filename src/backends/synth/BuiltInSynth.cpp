@@ -81,13 +81,13 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   static os::MidiOpenResult Open();
   ~BuiltInSynth() override { Close(); }
 
-  MMRESULT Send(DWORD packed) override;
-  MMRESULT SendAt(DWORD packed, std::int64_t dueInMicroseconds) override;
+  os::MMRESULT Send(os::DWORD packed) override;
+  os::MMRESULT SendAt(os::DWORD packed, std::int64_t dueInMicroseconds) override;
   std::uint64_t LatencyMicroseconds() const override { return latencyMicroseconds_.load(std::memory_order_relaxed); }
-  MMRESULT Close() override;
+  os::MMRESULT Close() override;
 
  private:
-  MMRESULT Queue(DWORD packed, double dueIn);
+  os::MMRESULT Queue(os::DWORD packed, double dueIn);
 
   // The stream the output plays, on the audio thread.
   void Restart(double latency, int sampleRate) override;
@@ -127,7 +127,7 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
 };
 
 os::MidiOpenResult BuiltInSynth::Open() {
-  if (mapperOpen.exchange(true)) return {MMSYSERR_ALLOCATED, nullptr};
+  if (mapperOpen.exchange(true)) return {os::midi_result::kAllocated, nullptr};
   std::unique_ptr<BuiltInSynth> synth(new BuiltInSynth());
   std::string folder;
   BufferObserver observer;
@@ -141,46 +141,46 @@ os::MidiOpenResult BuiltInSynth::Open() {
   if (soundFont.empty()) {
     Complain("the built-in synthesizer found no General MIDI soundfont in %s "
              "(the package timgm6mb-soundfont provides one).", folder.c_str());
-    return {MMSYSERR_NODRIVER, nullptr};
+    return {os::midi_result::kNoDriver, nullptr};
   }
   // Loaded before the output opens, so that the output never waits on it: at the rate of most
   // sinks. A stream at another rate has it made again, from samples FluidSynth keeps.
   synth->soundFont_ = soundFont;
   if (!synth->MakeSynthesizer(AudioOutput::kSampleRate)) {
     Complain("the built-in synthesizer could not load the soundfont %s.", soundFont.c_str());
-    return {MMSYSERR_NODRIVER, nullptr};
+    return {os::midi_result::kNoDriver, nullptr};
   }
   lateMessages = 0;
   droppedMessages = 0;
   synth->output_ = std::make_unique<AudioOutput>(static_cast<StreamSource&>(*synth), std::move(observer), synth->waker_);
   synth->output_->WaitForFirstLook(kFirstLookPatience);
-  return {MMSYSERR_NOERROR, std::move(synth)};
+  return {os::midi_result::kNoError, std::move(synth)};
 }
 
-MMRESULT BuiltInSynth::Send(DWORD packed) { return Queue(packed, 0); }
+os::MMRESULT BuiltInSynth::Send(os::DWORD packed) { return Queue(packed, 0); }
 
-MMRESULT BuiltInSynth::SendAt(DWORD packed, std::int64_t dueInMicroseconds) {
+os::MMRESULT BuiltInSynth::SendAt(os::DWORD packed, std::int64_t dueInMicroseconds) {
   return Queue(packed, static_cast<double>(dueInMicroseconds) * 1e-6);
 }
 
-MMRESULT BuiltInSynth::Queue(DWORD packed, double dueIn) {
+os::MMRESULT BuiltInSynth::Queue(os::DWORD packed, double dueIn) {
   const auto message = backends::DecodeShortMessage(packed);
-  if (!message) return MMSYSERR_INVALPARAM;
+  if (!message) return os::midi_result::kInvalidParameter;
   {
     std::lock_guard lock(sendMutex_);
     const double now = Seconds(SteadyClock::now());
     if (!queue_.Push({now, now + dueIn, *message})) {
-      if (!IsNoteOff(*message)) return MIDIERR_NOTREADY;
+      if (!IsNoteOff(*message)) return os::midi_result::kNotReady;
       refusedNoteOffs_[message->Channel() * 128u + message->Data1()].store(true, std::memory_order_relaxed);
       anyRefusedNoteOff_.store(true, std::memory_order_release);
     }
   }
   // A note-off of a drum has nothing left to stop: it waits for the output's next look.
   if (!IsNoteOff(*message)) waker_.Wake();
-  return MMSYSERR_NOERROR;
+  return os::midi_result::kNoError;
 }
 
-MMRESULT BuiltInSynth::Close() {
+os::MMRESULT BuiltInSynth::Close() {
   output_.reset();  // returns once the stream is read no more
   renderer_.reset();
   synthesizer_.reset();
@@ -188,7 +188,7 @@ MMRESULT BuiltInSynth::Close() {
     holdsMapper_ = false;
     mapperOpen = false;
   }
-  return MMSYSERR_NOERROR;
+  return os::midi_result::kNoError;
 }
 
 bool BuiltInSynth::MakeSynthesizer(int sampleRate) {
@@ -258,7 +258,7 @@ void BuiltInSynth::PlaceRefusedNoteOffs(std::int64_t earliest, Change& change) {
   anyRefusedNoteOff_.store(false, std::memory_order_relaxed);
   for (std::size_t i = 0; i < refusedNoteOffs_.size(); ++i) {
     if (!refusedNoteOffs_[i].exchange(false, std::memory_order_relaxed)) continue;
-    const auto channel = static_cast<BYTE>(i / 128), note = static_cast<BYTE>(i % 128);
+    const auto channel = static_cast<os::BYTE>(i / 128), note = static_cast<os::BYTE>(i % 128);
     if (const auto noteOff = backends::DecodeShortMessage(0x80u | channel | note << 8))
       Widen(change, renderer_->Place(earliest, *noteOff));
   }

@@ -19,7 +19,7 @@ namespace {
 constexpr double kGain = 1.0;
 constexpr int kPolyphony = 64;
 constexpr int kPercussionChannel = 9;
-constexpr BYTE kWarmUpNote = 35;  // the acoustic bass drum, in every General MIDI kit
+constexpr os::BYTE kWarmUpNote = 35;  // the acoustic bass drum, in every General MIDI kit
 
 // FluidSynth's own soundfont reader, fed from memory. It opens a soundfont by name: while
 // LoadDrumKit runs, the name it gives opens the kit's bytes, on its own thread only.
@@ -147,7 +147,8 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
   synthesizer->blockFrames_ = fluid_synth_get_internal_bufsize(synth);
   // FluidSynth's very first voice sounds unlike every later one of the same note: a short note,
   // silenced at once, goes first, so that the first beat sounds as all others do.
-  synthesizer->Apply(backends::ShortMessage{{static_cast<BYTE>(0x90 | kPercussionChannel), kWarmUpNote, 127}, 3});
+  const auto noteOn = static_cast<os::BYTE>(0x90 | kPercussionChannel);
+  synthesizer->Apply(backends::ShortMessage{{noteOn, kWarmUpNote, 127}, 3});
   std::vector<float> block(2 * static_cast<std::size_t>(synthesizer->blockFrames_));
   synthesizer->RenderBlock(block.data());
   synthesizer->RenderBlock(block.data());

@@ -10,7 +10,7 @@ namespace sdl_backend {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
-std::optional<POINT> WindowPlaceNow(SDL_Window* window) {
+std::optional<os::POINT> WindowPlaceNow(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
@@ -22,12 +22,12 @@ std::optional<POINT> WindowPlaceNow(SDL_Window* window) {
   // window manager made of a frame around the window.
   if (!XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
     return std::nullopt;
-  return POINT{x, y};
+  return os::POINT{x, y};
 }
 
 #else
 
-std::optional<POINT> WindowPlaceNow(SDL_Window*) { return std::nullopt; }
+std::optional<os::POINT> WindowPlaceNow(SDL_Window*) { return std::nullopt; }
 
 #endif
 

@@ -12,6 +12,6 @@
 namespace sdl_backend {
 
 // The screen place of the window's top left corner; nullopt on a window system not asked here.
-std::optional<POINT> WindowPlaceNow(SDL_Window* window);
+std::optional<os::POINT> WindowPlaceNow(SDL_Window* window);
 
 }  // namespace sdl_backend

@@ -43,12 +43,12 @@ std::optional<XPointer> QueryPointer(const X11Window& x11) {
 
 }  // namespace
 
-std::optional<POINT> PointerOnScreenNow(SDL_Window* window) {
+std::optional<os::POINT> PointerOnScreenNow(SDL_Window* window) {
   const auto x11 = X11WindowOf(window);
   if (!x11) return std::nullopt;
   const auto state = QueryPointer(*x11);
   if (!state) return std::nullopt;
-  return POINT{state->rootX, state->rootY};
+  return os::POINT{state->rootX, state->rootY};
 }
 
 std::optional<PointerState> PointerStateNow(SDL_Window* window) {
@@ -57,7 +57,7 @@ std::optional<PointerState> PointerStateNow(SDL_Window* window) {
   // A round trip: the server sends every event before its reply.
   const auto state = QueryPointer(*x11);
   if (!state) return std::nullopt;
-  return PointerState{POINT{state->rootX, state->rootY}, (state->buttons & Button1Mask) != 0};
+  return PointerState{os::POINT{state->rootX, state->rootY}, (state->buttons & Button1Mask) != 0};
 }
 
 void GrabPointer(SDL_Window* window) {
@@ -94,7 +94,7 @@ void DeliverLostLeftRelease(SDL_Window* window) {
 
 #else
 
-std::optional<POINT> PointerOnScreenNow(SDL_Window*) { return std::nullopt; }
+std::optional<os::POINT> PointerOnScreenNow(SDL_Window*) { return std::nullopt; }
 std::optional<PointerState> PointerStateNow(SDL_Window*) { return std::nullopt; }
 void GrabPointer(SDL_Window*) {}
 void DeliverLostLeftRelease(SDL_Window*) {}

@@ -16,13 +16,13 @@
 namespace sdl_backend {
 
 // nullopt on a window system that is not asked here.
-std::optional<POINT> PointerOnScreenNow(SDL_Window* window);
+std::optional<os::POINT> PointerOnScreenNow(SDL_Window* window);
 
 // Where the pointer is and whether the left button is down, asked of the window system now;
 // nullopt where it is not asked. Every event that came before the answer has been received by
 // then.
 struct PointerState {
-  POINT screen;
+  os::POINT screen;
   bool leftDown;
 };
 std::optional<PointerState> PointerStateNow(SDL_Window* window);

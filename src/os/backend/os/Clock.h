@@ -8,10 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "os/Types.h"
-
-// As os/Time.h declares it: the clock's milliseconds, wrapping every 2^32.
-DWORD GetTickCount();
+#include "os/Vocabulary.h"
 
 namespace os {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the MIDI output layer asks of the backends linked into the program: the built-in
-// synthesizer behind MIDI_MAPPER, and the system's MIDI output ports.
+// synthesizer behind the mapper (kMidiMapper), and the system's MIDI output ports.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Midi.h"
+#include "os/MidiCodes.h"
 
 namespace os {
 
@@ -28,7 +28,7 @@ class MidiConnection {
 
 // A connection, or the code of the failure and nothing else.
 struct MidiOpenResult {
-  MMRESULT result = MMSYSERR_NOERROR;
+  MMRESULT result = midi_result::kNoError;
   std::unique_ptr<MidiConnection> connection;
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "os/Surface.h"
-#include "os/Types.h"
+#include "os/Vocabulary.h"
 
 namespace os::screen_backend {
 

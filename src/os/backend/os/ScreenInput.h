@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "os/Types.h"
-#include "os/WindowMessages.h"  // the virtual-key codes that KeyDown and KeyUp take
+#include "os/VirtualKeys.h"  // the codes that KeyDown and KeyUp take
+#include "os/Vocabulary.h"
 
 namespace os::input {
 
@@ -25,7 +25,7 @@ void MouseButtonUp(MouseButton button, int screenX, int screenY);
 // Backspace, Tab, Enter or Escape, and of a letter while Ctrl is held, is followed by the
 // control character it types (Ctrl+C gives 3, Ctrl+V 22, Ctrl+X 24). A key-down of a key that
 // is down already is its auto-repeat: its messages, and the characters typed until the key
-// goes up, carry KF_REPEAT.
+// goes up, carry the repeat flag (KF_REPEAT).
 void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 // Typed characters (UTF-8), one WM_CHAR each.

@@ -9,26 +9,27 @@
 
 #include <cstddef>
 
+#include "os/MidiCodes.h"
 #include "os/Types.h"
 
-using MMRESULT = UINT;
+using os::MMRESULT;
 
-inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
-inline constexpr MMRESULT MMSYSERR_ERROR = 1;
-inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
-inline constexpr MMRESULT MMSYSERR_NOTENABLED = 3;
-inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
-inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
-inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
-inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
-inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
-inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;
-inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
-inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
-inline constexpr MMRESULT MIDIERR_NOTREADY = 67;
-inline constexpr MMRESULT MIDIERR_NODEVICE = 68;
+inline constexpr MMRESULT MMSYSERR_NOERROR = os::midi_result::kNoError;
+inline constexpr MMRESULT MMSYSERR_ERROR = os::midi_result::kError;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = os::midi_result::kBadDeviceId;
+inline constexpr MMRESULT MMSYSERR_NOTENABLED = os::midi_result::kNotEnabled;
+inline constexpr MMRESULT MMSYSERR_ALLOCATED = os::midi_result::kAllocated;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = os::midi_result::kInvalidHandle;
+inline constexpr MMRESULT MMSYSERR_NODRIVER = os::midi_result::kNoDriver;
+inline constexpr MMRESULT MMSYSERR_NOMEM = os::midi_result::kNoMemory;
+inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = os::midi_result::kNotSupported;
+inline constexpr MMRESULT MMSYSERR_BADERRNUM = os::midi_result::kBadErrorNumber;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = os::midi_result::kInvalidFlag;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = os::midi_result::kInvalidParameter;
+inline constexpr MMRESULT MIDIERR_NOTREADY = os::midi_result::kNotReady;
+inline constexpr MMRESULT MIDIERR_NODEVICE = os::midi_result::kNoDevice;
 
-inline constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;
+inline constexpr UINT MIDI_MAPPER = os::kMidiMapper;
 
 inline constexpr DWORD CALLBACK_NULL = 0x00000;
 inline constexpr DWORD CALLBACK_FUNCTION = 0x30000;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "os/Types.h"
+#include "os/Vocabulary.h"
 
 namespace os {
 

@@ -1,53 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The integer widths and handle types that the operating-system services speak in.
+// The operating-system services' vocabulary (os/Vocabulary.h) at global scope, with TRUE and
+// FALSE, as the application and the class library write it. A platform header declares these
+// names too, so no header of the seam between os and the backends includes this one.
 #pragma once
 
-#include <compare>
-#include <cstdint>
+#include "os/Vocabulary.h"
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using ULONGLONG = std::uint64_t;
-using UINT = std::uint32_t;
-using BOOL = int;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using UINT_PTR = std::uintptr_t;
-using DWORD_PTR = std::uintptr_t;
-using LONG = std::int32_t;
-using SHORT = std::int16_t;
+using os::BOOL;
+using os::BYTE;
+using os::DWORD;
+using os::DWORD_PTR;
+using os::LONG;
+using os::LPARAM;
+using os::LRESULT;
+using os::SHORT;
+using os::UINT;
+using os::UINT_PTR;
+using os::ULONGLONG;
+using os::WORD;
+using os::WPARAM;
+
+using os::Handle;
+using os::HINSTANCE;
+using os::HMIDIOUT;
+using os::HWND;
+
+using os::POINT;
+using os::RECT;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
-
-// A handle is a number that names an object kept by the services; 0 names nothing.
-template <class Tag>
-struct Handle {
-  std::uintptr_t value = 0;
-
-  constexpr Handle() = default;
-  constexpr explicit Handle(std::uintptr_t v) : value(v) {}
-  constexpr explicit operator bool() const { return value != 0; }
-  constexpr auto operator<=>(const Handle&) const = default;
-};
-
-using HWND = Handle<struct WindowTag>;
-using HMIDIOUT = Handle<struct MidiOutTag>;
-using HINSTANCE = Handle<struct InstanceTag>;
-
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-  constexpr bool operator==(const POINT&) const = default;
-};
-
-// Right and bottom are exclusive.
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-  constexpr bool operator==(const RECT&) const = default;
-};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "os/Types.h"
+#include "os/VirtualKeys.h"
 
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_DESTROY = 0x0002;
@@ -66,47 +67,47 @@ inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 inline constexpr WPARAM MK_MBUTTON = 0x0010;
 
-// Virtual-key codes; letters and digits are their upper-case ASCII codes.
-inline constexpr WORD VK_LBUTTON = 0x01;
-inline constexpr WORD VK_RBUTTON = 0x02;
-inline constexpr WORD VK_MBUTTON = 0x04;
-inline constexpr WORD VK_BACK = 0x08;
-inline constexpr WORD VK_TAB = 0x09;
-inline constexpr WORD VK_RETURN = 0x0D;
-inline constexpr WORD VK_SHIFT = 0x10;
-inline constexpr WORD VK_CONTROL = 0x11;
-inline constexpr WORD VK_MENU = 0x12;
-inline constexpr WORD VK_ESCAPE = 0x1B;
-inline constexpr WORD VK_SPACE = 0x20;
-inline constexpr WORD VK_PRIOR = 0x21;  // Page Up
-inline constexpr WORD VK_NEXT = 0x22;   // Page Down
-inline constexpr WORD VK_END = 0x23;
-inline constexpr WORD VK_HOME = 0x24;
-inline constexpr WORD VK_LEFT = 0x25;
-inline constexpr WORD VK_UP = 0x26;
-inline constexpr WORD VK_RIGHT = 0x27;
-inline constexpr WORD VK_DOWN = 0x28;
-inline constexpr WORD VK_INSERT = 0x2D;
-inline constexpr WORD VK_DELETE = 0x2E;
-inline constexpr WORD VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69
-inline constexpr WORD VK_MULTIPLY = 0x6A;
-inline constexpr WORD VK_ADD = 0x6B;
-inline constexpr WORD VK_SUBTRACT = 0x6D;
-inline constexpr WORD VK_DECIMAL = 0x6E;
-inline constexpr WORD VK_DIVIDE = 0x6F;
-inline constexpr WORD VK_F1 = 0x70;  // to VK_F12 = 0x7B
+// Virtual-key codes, as os/VirtualKeys.h defines them.
+inline constexpr WORD VK_LBUTTON = os::virtual_key::kLeftButton;
+inline constexpr WORD VK_RBUTTON = os::virtual_key::kRightButton;
+inline constexpr WORD VK_MBUTTON = os::virtual_key::kMiddleButton;
+inline constexpr WORD VK_BACK = os::virtual_key::kBack;
+inline constexpr WORD VK_TAB = os::virtual_key::kTab;
+inline constexpr WORD VK_RETURN = os::virtual_key::kReturn;
+inline constexpr WORD VK_SHIFT = os::virtual_key::kShift;
+inline constexpr WORD VK_CONTROL = os::virtual_key::kControl;
+inline constexpr WORD VK_MENU = os::virtual_key::kMenu;
+inline constexpr WORD VK_ESCAPE = os::virtual_key::kEscape;
+inline constexpr WORD VK_SPACE = os::virtual_key::kSpace;
+inline constexpr WORD VK_PRIOR = os::virtual_key::kPrior;
+inline constexpr WORD VK_NEXT = os::virtual_key::kNext;
+inline constexpr WORD VK_END = os::virtual_key::kEnd;
+inline constexpr WORD VK_HOME = os::virtual_key::kHome;
+inline constexpr WORD VK_LEFT = os::virtual_key::kLeft;
+inline constexpr WORD VK_UP = os::virtual_key::kUp;
+inline constexpr WORD VK_RIGHT = os::virtual_key::kRight;
+inline constexpr WORD VK_DOWN = os::virtual_key::kDown;
+inline constexpr WORD VK_INSERT = os::virtual_key::kInsert;
+inline constexpr WORD VK_DELETE = os::virtual_key::kDelete;
+inline constexpr WORD VK_NUMPAD0 = os::virtual_key::kNumpad0;
+inline constexpr WORD VK_MULTIPLY = os::virtual_key::kMultiply;
+inline constexpr WORD VK_ADD = os::virtual_key::kAdd;
+inline constexpr WORD VK_SUBTRACT = os::virtual_key::kSubtract;
+inline constexpr WORD VK_DECIMAL = os::virtual_key::kDecimal;
+inline constexpr WORD VK_DIVIDE = os::virtual_key::kDivide;
+inline constexpr WORD VK_F1 = os::virtual_key::kF1;
 // The punctuation keys of a US keyboard.
-inline constexpr WORD VK_OEM_1 = 0xBA;       // ; :
-inline constexpr WORD VK_OEM_PLUS = 0xBB;    // = +
-inline constexpr WORD VK_OEM_COMMA = 0xBC;   // , <
-inline constexpr WORD VK_OEM_MINUS = 0xBD;   // - _
-inline constexpr WORD VK_OEM_PERIOD = 0xBE;  // . >
-inline constexpr WORD VK_OEM_2 = 0xBF;       // / ?
-inline constexpr WORD VK_OEM_3 = 0xC0;       // ` ~
-inline constexpr WORD VK_OEM_4 = 0xDB;       // [ {
-inline constexpr WORD VK_OEM_5 = 0xDC;       // \ |
-inline constexpr WORD VK_OEM_6 = 0xDD;       // ] }
-inline constexpr WORD VK_OEM_7 = 0xDE;       // ' "
+inline constexpr WORD VK_OEM_1 = os::virtual_key::kOem1;
+inline constexpr WORD VK_OEM_PLUS = os::virtual_key::kOemPlus;
+inline constexpr WORD VK_OEM_COMMA = os::virtual_key::kOemComma;
+inline constexpr WORD VK_OEM_MINUS = os::virtual_key::kOemMinus;
+inline constexpr WORD VK_OEM_PERIOD = os::virtual_key::kOemPeriod;
+inline constexpr WORD VK_OEM_2 = os::virtual_key::kOem2;
+inline constexpr WORD VK_OEM_3 = os::virtual_key::kOem3;
+inline constexpr WORD VK_OEM_4 = os::virtual_key::kOem4;
+inline constexpr WORD VK_OEM_5 = os::virtual_key::kOem5;
+inline constexpr WORD VK_OEM_6 = os::virtual_key::kOem6;
+inline constexpr WORD VK_OEM_7 = os::virtual_key::kOem7;
 
 // In the high word of a key message's key data: the key was down already, so the message comes
 // from the window system's auto-repeat of a held key (bit 30 of the lParam). A character
