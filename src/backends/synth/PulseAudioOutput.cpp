@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 
 #include "os/ApplicationIdentity.h"
@@ -52,6 +53,9 @@ constexpr auto kTickPeriod = std::chrono::microseconds(kTickMicroseconds);
 // The server takes each write as a block of shared memory, and says when it is done with it,
 // which wakes the audio thread: a few large blocks, then. This one fills a slot of its pool.
 constexpr std::int64_t kLargestWrite = 16000;
+// The graph cycles a server that reads in whole cycles may run in, in frames.
+constexpr std::int64_t kSmallestGraphCycle = 64;
+constexpr std::int64_t kLargestGraphCycle = 8192;
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -375,6 +379,7 @@ void PulseAudioOutput::OnWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_f
 void PulseAudioOutput::OnMoved(pa_stream*, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
   output.timeline_.Moved();
+  output.readStep_ = 0;  // the new sink's graph may run in other cycles
   // Where it is heard now comes from reports asked for often again until they settle.
   if (output.timingTimer_) output.ScheduleTiming();
 }
@@ -388,6 +393,13 @@ void PulseAudioOutput::OnTiming(pa_stream* stream, int success, void* self) {
   if (!info || info->read_index_corrupt || !info->playing) return;
   // The frame heard at the server's moment: the one it read last, less what it holds.
   output.serverLatencyFrames_ = static_cast<double>(info->sink_usec) * output.rate_ / 1e6;
+  // PipeWire's PulseAudio service reads the stream a graph cycle at a time and reports no
+  // latency of the sink: what it has read is heard during the cycle that follows. The cycle is
+  // the step its read positions all fall on.
+  const auto readFrames = static_cast<std::int64_t>(info->read_index / kBytesPerFrame);
+  if (readFrames > 0) output.readStep_ = std::gcd(output.readStep_, readFrames);
+  if (info->sink_usec == 0 && output.readStep_ >= kSmallestGraphCycle && output.readStep_ <= kLargestGraphCycle)
+    output.serverLatencyFrames_ = static_cast<double>(output.readStep_);
   const double heard = static_cast<double>(info->read_index) / kBytesPerFrame - output.serverLatencyFrames_;
   output.timeline_.AddReport(SteadyMomentOf(info->timestamp), heard);
 }

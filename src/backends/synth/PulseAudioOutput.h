@@ -88,6 +88,7 @@ class PulseAudioOutput final : public AudioDevice {
   StreamTimeline timeline_{AudioOutput::kSampleRate};
   std::int64_t writeEnd_ = 0;           // frames written so far, from the stream's start
   double serverLatencyFrames_ = 0;      // how far ahead of what is heard the server reads
+  std::int64_t readStep_ = 0;           // the step every read position so far lies on
   bool timingPending_ = false;
   bool lastReportPlaying_ = false;
   bool prioritySet_ = false;
