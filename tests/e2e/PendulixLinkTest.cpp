@@ -132,9 +132,19 @@ TEST_F(PendulixLinkTest, ThePairTakenDownAndUpAgainLeavesTheBeatAndThePeersFindE
   ExpectTheBeatGoesOn(second, 3);
 
   ASSERT_TRUE(network.SetPairUp(true));
+  // Each finds the other again; for a moment Link may count the peer once more, as met on the
+  // network's new route while the old one has not yet timed out: both must show one peer, and
+  // go on showing it for longer than Link takes to let a silent route go.
   const auto again = std::chrono::steady_clock::now() + 40s;
-  while ((first.Title() != Joined(1) || second.Title() != Joined(1)) && std::chrono::steady_clock::now() < again)
+  auto togetherSince = std::chrono::steady_clock::now();
+  bool together = false;
+  while (std::chrono::steady_clock::now() < again) {
+    const bool both = first.Title() == Joined(1) && second.Title() == Joined(1);
+    if (both && !together) togetherSince = std::chrono::steady_clock::now();
+    together = both;
+    if (together && std::chrono::steady_clock::now() - togetherSince > 8s) break;
     std::this_thread::sleep_for(200ms);
+  }
   EXPECT_EQ(first.Title(), Joined(1));
   EXPECT_EQ(second.Title(), Joined(1));
   ExpectTheBeatGoesOn(first, 3);
