@@ -311,7 +311,8 @@ TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSin
   if (recordedThrough && before == after && before > 0 && after < onTheSink.clicks.size())
     ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1, movedSlackMs);
   if (heardAfresh) {
-    ExpectOnTheGrid(resumed, "after the suspension, recorded afresh");
+    // A recorder started while the program plays may begin inside a click: its first has no onset.
+    ExpectOnTheGrid(resumed, "after the suspension, recorded afresh", 1);
   } else {
     ExpectOnTheGrid(onTheSink, "after the suspension", after);
   }
