@@ -10,6 +10,13 @@ if(PENDULIX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   return()
 endif()
 
+# Windows: an image that may be loaded anywhere, at a high address, whose data is never run;
+# GNU ld's defaults for mingw since binutils 2.36, asked for by name.
+if(WIN32)
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va")
+  return()
+endif()
+
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
