@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building (and, with "test", testing; with "bench", the
-# benchmarks) needs, only those that are missing. Uses sudo when not run as root.
+# benchmarks; with "windows", the Windows build) needs, only those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
@@ -21,12 +21,15 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
   # The sound is heard through both servers users have: PulseAudio, and PipeWire as Debian 12's
   # desktop runs it (its session manager and its PulseAudio service, on a D-Bus session bus of
   # their own: dbus's daemon).
-  # The Windows cross compiler (mingw-w64, POSIX threads) checks that the shared code compiles
-  # for Windows and that the seam's headers stand beside Windows' own.
   packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
-    iproute2 nftables ableton-link-utils jackd1 python3 g++-mingw-w64-x86-64-posix)
+    iproute2 nftables ableton-link-utils jackd1 python3)
+fi
+# The Windows build: the cross compiler, wine to run its tests and the program under, and the
+# General MIDI soundfont (MIT) whose drum kit the Windows zip carries.
+if [[ "${1:-}" == "test" || "${1:-}" == "windows" ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fluid-soundfont-gm libgtest-dev)
 fi
 # What the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
 if [[ "${1:-}" == "bench" ]]; then
