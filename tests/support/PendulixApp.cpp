@@ -60,6 +60,14 @@ PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executab
 PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executable, Installed)
     : desktop_(desktop), executable_(executable) {}
 
+PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executable, const Windows& windows)
+    : desktop_(desktop), executable_(folder_.Path("pendulix.exe")), launcher_{windows.wineRun},
+      launcherEnvironment_{{"PENDULIX_WINEPREFIX", windows.prefix}} {
+  std::filesystem::copy_file(executable, executable_);
+  for (const std::string& file : windows.besideFiles)
+    std::filesystem::copy_file(file, folder_.Path(std::filesystem::path(file).filename().string()));
+}
+
 void PendulixApp::WriteSettings(const std::string& text) const { WriteFile(SettingsPath(), text); }
 
 std::string PendulixApp::Settings() const { return ReadFile(SettingsPath()); }
@@ -69,6 +77,7 @@ void PendulixApp::Start(const std::map<std::string, std::string>& environment, s
   all["SDL_AUDIODRIVER"] = "dummy";
   // SDL's use of D-Bus keeps a buffer to the end of the process.
   all["LSAN_OPTIONS"] = "suppressions=" E2E_SOURCE_DIR "/lsan.supp:print_suppressions=0";
+  for (const auto& [name, value] : launcherEnvironment_) all[name] = value;
   for (const auto& [name, value] : environment) all[name] = value;
   std::vector<std::string> argv = launcher_;
   argv.push_back(executable_);

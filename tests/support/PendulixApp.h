@@ -38,6 +38,14 @@ class PendulixApp {
   // An installed executable, run where it lies; its output still goes to a fresh folder.
   struct Installed {};
   PendulixApp(const XvfbDesktop& desktop, const std::string& executable, Installed);
+  // The Windows executable, copied into a fresh folder as "pendulix.exe" with the files that
+  // go beside it, and run under wine (`wineRun`, scripts/wine-run.sh) in the prefix `prefix`.
+  struct Windows {
+    std::string wineRun;
+    std::string prefix;
+    std::vector<std::string> besideFiles;
+  };
+  PendulixApp(const XvfbDesktop& desktop, const std::string& executable, const Windows& windows);
 
   const std::string& Executable() const { return executable_; }
   std::string SettingsPath() const { return folder_.Path("pendulix.ini"); }
@@ -84,6 +92,7 @@ class PendulixApp {
   std::string executable_;
   std::optional<ChildProcess> process_;
   std::vector<std::string> launcher_;
+  std::map<std::string, std::string> launcherEnvironment_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;
