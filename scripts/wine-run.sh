@@ -3,13 +3,23 @@
 # Runs a Windows program under wine in a prefix of the build's own, made on first use, quietly
 # (no debug channels, no dialogs, no .NET or browser installers) and with its exit status:
 #   scripts/wine-run.sh program.exe [arguments...]
-# PENDULIX_WINEPREFIX names the prefix (default: wine-prefix beside the program). Several runs
-# may start at once: the first makes the prefix while the others wait for it.
+# PENDULIX_WINEPREFIX names the prefix (default: wine-prefix in the build folder the program
+# is in, the nearest folder above it with a CMakeCache.txt, else beside the program). Several
+# runs may start at once: the first makes the prefix while the others wait for it.
 set -euo pipefail
 
 program=$1
 shift
-prefix=${PENDULIX_WINEPREFIX:-$(cd "$(dirname "$program")" && pwd)/wine-prefix}
+build_folder() {
+  local folder
+  folder=$(cd "$(dirname "$program")" && pwd)
+  while [[ "$folder" != / ]]; do
+    [[ -f "$folder/CMakeCache.txt" ]] && { echo "$folder"; return; }
+    folder=$(dirname "$folder")
+  done
+  cd "$(dirname "$program")" && pwd
+}
+prefix=${PENDULIX_WINEPREFIX:-$(build_folder)/wine-prefix}
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
