@@ -80,6 +80,9 @@ void Display::WaitForInput(std::optional<os::DWORD> timeoutMs) {
 }
 
 bool Display::DispatchWaiting() {
+  // What os is handed (input, a window's move, a request to close) wakes it, which on this
+  // thread ends the wait.
+  wokenWithin_ = false;
   MSG message;
   // One piece of input at a time: the window table sends mouse input to a window by the
   // windows' places and the capture as they stand when the input comes in, so the loop must
@@ -88,15 +91,18 @@ bool Display::DispatchWaiting() {
     if (message.message == WM_QUIT) continue;  // os ends its loop by messages of its own
     TranslateMessage(&message);
     DispatchMessageW(&message);
-    if (translator_.TakeInputHandedOn()) return true;
+    if (wokenWithin_) return true;
   }
   // Messages sent from elsewhere are handled inside PeekMessage.
-  return translator_.TakeInputHandedOn();
+  return wokenWithin_;
 }
 
 void Display::Wake() {
-  // The screen's own thread is not waiting while it adds to its queue.
-  if (!started_ || GetCurrentThreadId() == screenThread_) return;
+  if (!started_) return;
+  if (GetCurrentThreadId() == screenThread_) {
+    wokenWithin_ = true;
+    return;
+  }
   SetEvent(wakeEvent_);
 }
 

@@ -25,9 +25,11 @@ class Display {
   std::string Start();
   bool Started() const { return started_; }
 
-  // On the started thread: takes in Windows' messages until one became input, or waits for one.
+  // On the started thread: takes in Windows' messages until one gave os something to do, or
+  // waits for one.
   void WaitForInput(std::optional<os::DWORD> timeoutMs);
-  // From any thread.
+  // From any thread; on the started thread itself, while it takes in messages, it tells that
+  // os was given something to do.
   void Wake();
 
   os::RECT VirtualScreen() const;
@@ -38,12 +40,13 @@ class Display {
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Dispatches what waits in the message queue; true when it became input.
+  // Dispatches what waits in the message queue; true once a message gave os something to do.
   bool DispatchWaiting();
 
   std::atomic<bool> started_{false};
   std::atomic<DWORD> screenThread_{0};
   HANDLE wakeEvent_ = nullptr;
+  bool wokenWithin_ = false;  // on the started thread only
   HWND clipboardOwner_ = nullptr;
   ShownWindows windows_;
   MessageTranslator translator_{windows_};

@@ -38,7 +38,6 @@ LRESULT MessageTranslator::Handle(HWND window, UINT message, WPARAM wParam, LPAR
         buttonsHeld_ = 0;
         pointerZoom_.Release();
         os::input::CancelMode();
-        inputHandedOn_ = true;
       }
       return 0;
     case WM_CANCELMODE: LoseMouse(); return 0;
@@ -80,12 +79,6 @@ LRESULT MessageTranslator::Handle(HWND window, UINT message, WPARAM wParam, LPAR
   }
 }
 
-bool MessageTranslator::TakeInputHandedOn() {
-  const bool handedOn = inputHandedOn_;
-  inputHandedOn_ = false;
-  return handedOn;
-}
-
 os::POINT MessageTranslator::ForWindowTable(HWND window, LPARAM lParam) const {
   POINT screen{SignedLow(lParam), SignedHigh(lParam)};
   ClientToScreen(window, &screen);
@@ -99,7 +92,6 @@ void MessageTranslator::MouseMove(HWND window, LPARAM lParam) {
   if (lastMove_ == at) return;
   lastMove_ = at;
   os::input::MouseMove(at.x, at.y);
-  inputHandedOn_ = true;
 }
 
 void MessageTranslator::MouseButton(HWND window, os::input::MouseButton button, bool down, WPARAM wParam,
@@ -128,7 +120,6 @@ void MessageTranslator::MouseButton(HWND window, os::input::MouseButton button, 
     }
   }
   lastMove_ = at;
-  inputHandedOn_ = true;
 }
 
 void MessageTranslator::LoseMouse() {
@@ -140,7 +131,6 @@ void MessageTranslator::LoseMouse() {
     releasingCapture_ = false;
   }
   os::input::CancelMode();
-  inputHandedOn_ = true;
 }
 
 bool MessageTranslator::IsAltGrsControl(WPARAM key, LPARAM lParam) {
@@ -182,7 +172,6 @@ void MessageTranslator::Key(HWND window, WPARAM wParam, LPARAM lParam, bool down
     keysDown_[key] = false;
     os::input::KeyUp(key);
   }
-  inputHandedOn_ = true;
 }
 
 void MessageTranslator::Character(WPARAM wParam) {
@@ -190,7 +179,6 @@ void MessageTranslator::Character(WPARAM wParam) {
   const std::string text = typed_.Take(static_cast<char16_t>(wParam));
   if (text.empty()) return;
   os::input::Text(text);
-  inputHandedOn_ = true;
 }
 
 void MessageTranslator::ReleaseKeys() {
@@ -198,7 +186,6 @@ void MessageTranslator::ReleaseKeys() {
     if (!keysDown_[key]) continue;
     keysDown_[key] = false;
     os::input::KeyUp(static_cast<os::WORD>(key));
-    inputHandedOn_ = true;
   }
   altGrsControlDown_ = false;
 }

@@ -25,9 +25,6 @@ class MessageTranslator {
 
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  // Whether a message handled since the last call became input for the window table; clears.
-  bool TakeInputHandedOn();
-
  private:
   void MouseMove(HWND window, LPARAM lParam);
   void MouseButton(HWND window, os::input::MouseButton button, bool down, WPARAM wParam, LPARAM lParam);
@@ -48,7 +45,6 @@ class MessageTranslator {
   ZoomKeys zoomKeys_;
   TypedText typed_;
   backends::PointerZoom pointerZoom_;
-  bool inputHandedOn_ = false;
   // Mouse buttons held on a window, which holds the capture meanwhile; while it lets go of the
   // capture itself, the capture's loss is no loss of the mouse.
   int buttonsHeld_ = 0;
