@@ -7,13 +7,15 @@
 
 #include "backends/sdl/DesktopScale.h"
 #include "backends/sdl/Magnifier.h"
-#include "backends/sdl/PointerZoom.h"
+#include "backends/common/PointerZoom.h"
 #include "backends/sdl/ZoomKeys.h"
 #include "os/Types.h"
 
 namespace {
 
 using namespace sdl_backend;
+using backends::PointerZoom;
+using backends::ZoomedPlace;
 
 TEST(SdlZoomTest, EveryPixelOfTheAreaBecomesASharpBlock) {
   os::Framebuffer picture{5, 3, std::vector<std::uint32_t>(15)};

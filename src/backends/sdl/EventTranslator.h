@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "backends/sdl/PointerZoom.h"
+#include "backends/common/PointerZoom.h"
 #include "backends/sdl/ShownWindows.h"
 #include "backends/sdl/ZoomKeys.h"
 
@@ -47,7 +47,7 @@ class EventTranslator {
 
   ShownWindows& windows_;
   ZoomKeys zoomKeys_;
-  PointerZoom pointerZoom_;
+  backends::PointerZoom pointerZoom_;
   // The pointer is captured while the left button is held on a window, so that moves and the
   // release outside it still arrive.
   bool captured_ = false;

@@ -213,10 +213,10 @@ void ShownWindows::Rezoom() {
   }
 }
 
-std::optional<ZoomedPlace> ShownWindows::PlaceOf(Uint32 sdlWindowId) const {
+std::optional<backends::ZoomedPlace> ShownWindows::PlaceOf(Uint32 sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
     if (shown.sdl && SDL_GetWindowID(shown.sdl) == sdlWindowId)
-      return ZoomedPlace{os::POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};
+      return backends::ZoomedPlace{os::POINT{shown.bounds.left, shown.bounds.top}, shown.zoom};
   return std::nullopt;
 }
 

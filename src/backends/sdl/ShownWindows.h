@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "backends/sdl/PointerZoom.h"
+#include "backends/common/PointerZoom.h"
 #include "os/ScreenBackend.h"
 
 namespace sdl_backend {
@@ -39,7 +39,7 @@ class ShownWindows {
   // Shows every window at Zoom().
   void Rezoom();
   // Where the SDL window's top-level window is, and its zoom.
-  std::optional<ZoomedPlace> PlaceOf(Uint32 sdlWindowId) const;
+  std::optional<backends::ZoomedPlace> PlaceOf(Uint32 sdlWindowId) const;
 
  private:
   struct Shown {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where the window table sees the pointer on a magnified window. It knows each window at its
-// place on the screen with the window's own size, so a point on the window is handed on as
-// the window's top left corner plus the point's offset from it divided by the zoom.
+// Where the window table sees the pointer on a magnified window, for every screen backend. It
+// knows each window at its place on the screen with the window's own size, so a point on the
+// window is handed on as the window's top left corner plus the point's offset from it divided
+// by the zoom.
 //
 // A window that follows the pointer while a button is held (a drag) moves by the pointer's
 // moves as the window table sees them: divided by the zoom, it would fall behind. So once
@@ -15,7 +16,7 @@
 
 #include "os/ScreenBackend.h"
 
-namespace sdl_backend {
+namespace backends {
 
 struct ZoomedPlace {
   os::POINT topLeft;  // on the screen
@@ -25,15 +26,15 @@ struct ZoomedPlace {
 class PointerZoom {
  public:
   // A button pressed on `window` at the screen point: where the window table sees it.
-  os::POINT Press(std::uint32_t window, const ZoomedPlace& place, os::POINT screen);
+  os::POINT Press(std::uintptr_t window, const ZoomedPlace& place, os::POINT screen);
   // Any other point on `window`, or beyond it while a button pressed on it is held.
-  os::POINT Map(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) const;
+  os::POINT Map(std::uintptr_t window, const ZoomedPlace& place, os::POINT screen) const;
   // The button is let go.
   void Release() { press_.reset(); }
 
  private:
   struct Pressed {
-    std::uint32_t window;
+    std::uintptr_t window;
     os::POINT topLeft;  // the window's place at the press
     os::POINT screen;
     os::POINT handedOn;
@@ -41,4 +42,4 @@ class PointerZoom {
   std::optional<Pressed> press_;
 };
 
-}  // namespace sdl_backend
+}  // namespace backends

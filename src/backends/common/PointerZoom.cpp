@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "backends/sdl/PointerZoom.h"
+#include "backends/common/PointerZoom.h"
 
-namespace sdl_backend {
+namespace backends {
 namespace {
 
 // Rounds toward minus infinity, so that a point left of or above the window stays there.
@@ -17,17 +17,17 @@ os::POINT Scaled(const ZoomedPlace& place, os::POINT screen) {
 
 }  // namespace
 
-os::POINT PointerZoom::Press(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) {
+os::POINT PointerZoom::Press(std::uintptr_t window, const ZoomedPlace& place, os::POINT screen) {
   const os::POINT handedOn = Scaled(place, screen);
   press_ = Pressed{window, place.topLeft, screen, handedOn};
   return handedOn;
 }
 
-os::POINT PointerZoom::Map(std::uint32_t window, const ZoomedPlace& place, os::POINT screen) const {
+os::POINT PointerZoom::Map(std::uintptr_t window, const ZoomedPlace& place, os::POINT screen) const {
   const bool dragged = press_ && press_->window == window && place.topLeft != press_->topLeft;
   if (!dragged) return Scaled(place, screen);
   return os::POINT{press_->handedOn.x + screen.x - press_->screen.x,
                    press_->handedOn.y + screen.y - press_->screen.y};
 }
 
-}  // namespace sdl_backend
+}  // namespace backends
