@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Windows executable as a Windows user meets it, run under wine on an Xvfb of its own (bare,
+// and under openbox) from an unpacked folder with its drum kit beside it: its window against
+// the Linux program's, the arrows, the keys and PAUSE, the ways to end it with the settings
+// written beside the exe, and its clicks heard through a sound server of the test's own (wine's
+// PulseAudio driver under the program's WASAPI stream), timed by the first sample out of
+// digital silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioRecording.h"
+#include "PngWriter.h"
+#include "support/PendulixE2e.h"
+#include "support/SoundServer.h"
+
+namespace {
+
+using e2e::Screenshot;
+using e2e::SoundServer;
+using skin::kBeatsBox;
+using skin::kTempoBox;
+using Lamp = e2e::PendulixApp::Lamp;
+
+// Where the boxes show their digits: drawn with the system's own font (GDI's on Windows,
+// FreeType's on Linux), the one part of the window in which the two programs may differ.
+constexpr int kTextLeft = kTempoBox.left, kTextRight = kTempoBox.left + 32;
+constexpr int kTextTop = kTempoBox.top, kTextBottom = kBeatsBox.Bottom();
+// The tempo box's up arrow.
+constexpr int kArrowX = 95, kTempoUpY = kTempoBox.top + 5;
+
+bool InText(int x, int y) { return x >= kTextLeft && x <= kTextRight && y >= kTextTop && y <= kTextBottom; }
+
+void WritePicture(const std::string& name, const Screenshot& shot) {
+  if (!shot.pixels.empty()) pendulix_tools::WritePng(E2E_PICTURE_DIR "/" + name + ".png", shot.width, shot.height, shot.pixels);
+}
+
+e2e::PendulixApp::Windows UnderWine() {
+  return {E2E_WINE_RUN, E2E_WINE_PREFIX, {E2E_WINDOWS_DRUM_KIT}};
+}
+
+// Ends what wine keeps running between programs (its server and the desktop process that
+// serves the display), so that the next test's program meets its own display.
+void EndWine() {
+  const std::string command = "WINEPREFIX='" E2E_WINE_PREFIX "' wineserver -k >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    // Nothing was running.
+  }
+}
+
+class PendulixWindowsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    if (GetParam()) ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+  }
+  void TearDown() override { EndWine(); }
+
+  Screenshot Window(const PendulixApp& program) const { return program.Capture(0, 0, kWidth, kHeight); }
+
+  XvfbDesktop desktop;
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
+};
+
+std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "UnderOpenbox" : "Bare"; }
+INSTANTIATE_TEST_SUITE_P(BareAndUnderAWindowManager, PendulixWindowsTest, ::testing::Bool(), WindowManagerName);
+
+TEST_P(PendulixWindowsTest, ItsWindowIsTheLinuxProgramsOutsideTheDigitsAndOffWritesTheSettingsBesideTheExe) {
+  // The Linux program's window first, as the picture to match: on a desktop of its own, since
+  // the keyboard's focus goes back to no window at all when its window goes on a bare desktop.
+  Screenshot linux;
+  {
+    XvfbDesktop nativeDesktop;
+    ASSERT_TRUE(nativeDesktop.Running()) << "the second Xvfb did not start";
+    if (GetParam()) ASSERT_TRUE(nativeDesktop.StartWindowManager()) << "openbox did not start";
+    PendulixApp native{nativeDesktop, E2E_PENDULIX};
+    e2e::StartAndWait(native);
+    std::this_thread::sleep_for(500ms);
+    linux = Window(native);
+    native.Click(kOffClick.x, kOffClick.y);
+    e2e::ExpectCleanEnd(native, Said::Anything);
+  }
+
+  const std::string window = e2e::StartAndWait(app);
+  ASSERT_NE(window, "");
+  const auto geometry = desktop.Geometry(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, kWidth);
+  EXPECT_EQ(geometry->height, kHeight);
+  EXPECT_EQ(app.Left(), kCentredLeft);
+  EXPECT_EQ(app.Top(), kCentredTop);
+  EXPECT_EQ(app.Title(), "Pendulix");
+
+  std::this_thread::sleep_for(500ms);
+  const Screenshot windows = Window(app);
+  WritePicture(std::string("windows-window-") + (GetParam() ? "openbox" : "bare"), windows);
+  WritePicture(std::string("windows-window-linux-") + (GetParam() ? "openbox" : "bare"), linux);
+  ASSERT_EQ(windows.pixels.size(), linux.pixels.size());
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      // The lamps flash in time with each program's own beat.
+      const bool lamps = x >= skin::kGreenLamp.left && x <= skin::kGreenLamp.Right() && y >= skin::kGreenLamp.top &&
+                         y <= skin::kRedLamp.Bottom();
+      if (InText(x, y) || lamps || windows.Pixel(x, y) == linux.Pixel(x, y)) continue;
+      if (++differing == 1) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(differing, 0) << "pixels unlike the Linux program's outside the digits," << first;
+  EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat's lamp";
+
+  // One click on the tempo's up arrow, the space bar twice (a pause and its end), and OFF.
+  app.Click(kArrowX, kTempoUpY);
+  std::this_thread::sleep_for(300ms);
+  app.Key("space");
+  std::this_thread::sleep_for(1500ms);  // the last flash goes out
+  EXPECT_FALSE(app.WaitUntilLit(Lamp::Green, 1500ms)) << "the lamps flash on while paused";
+  app.Key("space");
+  EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat did not come back after the pause";
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  const std::string settings = app.Settings();
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Tempo"), "121") << settings;
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Beats"), "4") << settings;
+}
+
+TEST_P(PendulixWindowsTest, ACloseRequestEndsItWithTheTypedTempoWritten) {
+  const std::string window = e2e::StartAndWait(app);
+  ASSERT_NE(window, "");
+  app.Type("96");
+  app.Key("Return");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(desktop.RequestClose(window));
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "96") << app.Settings();
+}
+
+TEST_P(PendulixWindowsTest, ADragMovesTheWindowAndTheNextStartComesUpThere) {
+  ASSERT_NE(e2e::StartAndWait(app), "");
+  app.MoveTo(kDragPoint.x, kDragPoint.y);
+  desktop.Xdotool({"mousedown", "1"});
+  for (int step = 1; step <= 10; ++step) {
+    desktop.Xdotool({"mousemove", std::to_string(app.Left() + kDragPoint.x - 5 * step),
+                     std::to_string(app.Top() + kDragPoint.y - 4 * step)});
+    std::this_thread::sleep_for(20ms);
+  }
+  desktop.Xdotool({"mouseup", "1"});
+  std::this_thread::sleep_for(300ms);
+  const int left = kCentredLeft - 50, top = kCentredTop - 40;
+  app.Locate();
+  EXPECT_EQ(app.Left(), left);
+  EXPECT_EQ(app.Top(), top);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+
+  ASSERT_NE(e2e::StartAndWait(app), "");
+  EXPECT_EQ(app.Left(), left);
+  EXPECT_EQ(app.Top(), top);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+}
+
+// The clicks, heard: wine's PulseAudio driver plays the program's WASAPI stream to a private
+// PulseAudio, which the test records from its sink's monitor.
+class PendulixWindowsSoundTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    ASSERT_TRUE(server.Running()) << "the sound server did not start: " << server.Failure();
+  }
+  void TearDown() override { EndWine(); }
+
+  XvfbDesktop desktop;
+  SoundServer server;
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Tempi, PendulixWindowsSoundTest, ::testing::Values(120, 250),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Tempo" + std::to_string(info.param); });
+
+TEST_P(PendulixWindowsSoundTest, TheClicksFallExactlyOnTheGridWithEveryFourthAccented) {
+  const int tempo = GetParam();
+  const double periodMs = 60000.0 / tempo;
+  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n");
+  const std::string recordingPath = app.FilePath("heard.raw");
+  auto recorder = server.Record(recordingPath, SoundServer::kSink);
+  // A sink that nobody listened to renders its next two seconds ahead: what plays before then
+  // never reaches the recorder.
+  std::this_thread::sleep_for(3s);
+  ASSERT_NE(e2e::StartAndWait(app, server.Environment()), "");
+  std::this_thread::sleep_for(20s);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  recorder.reset();
+
+  const auto recording = pendulix_tools::ReadRawRecording(recordingPath, server.SampleRate(), SoundServer::kChannels);
+  const auto clicks = pendulix_tools::FindClicks(recording);
+  const std::size_t expected = static_cast<std::size_t>(18000 / periodMs);
+  ASSERT_GE(clicks.size(), expected) << "clicks heard in 20 s at tempo " << tempo;
+  // The first beat sounds as the beat starts, before the window is up: the steady beat is
+  // timed from the second click on.
+  const auto apart = [&](std::size_t a, std::size_t b) {
+    return recording.Milliseconds(static_cast<double>(clicks[b]) - static_cast<double>(clicks[a]));
+  };
+  std::vector<double> errors;
+  std::string intervals;
+  for (std::size_t i = 2; i < clicks.size(); ++i) {
+    errors.push_back(std::abs(apart(i - 1, i) - periodMs));
+    intervals += std::to_string(apart(i - 1, i)).substr(0, 7) + " ";
+  }
+  const double p99 = pendulix_tools::Percentile(errors, 0.99);
+  const double meanError = apart(1, clicks.size() - 1) / static_cast<double>(clicks.size() - 2) - periodMs;
+  std::printf("Windows exe under wine, tempo %d: p99 |interval - period| %.3f ms, mean - period %+.4f ms over %zu clicks\n",
+              tempo, p99, meanError, clicks.size());
+  EXPECT_LE(p99, 0.1) << intervals;
+  EXPECT_NEAR(meanError, 0, 0.01) << intervals;
+
+  // The accented first beat of each bar: every fourth click sounds like the first one.
+  std::string accents;
+  for (std::size_t i = 0; i < std::min<std::size_t>(clicks.size(), 12); ++i)
+    accents += i == 0 || pendulix_tools::Likeness(recording, clicks[0], clicks[i], recording.FramesIn(0.02)) > 0.95 ? 'A' : '-';
+  EXPECT_EQ(accents, std::string("A---A---A---").substr(0, accents.size()));
+}
+
+}  // namespace
