@@ -136,7 +136,7 @@ bool ReplaceFileAtomically(const std::string& requestedPath, std::string_view by
     // equal; where it cannot be, the file is written in place, and this is its journal, the
     // owner's where the caller can make it so.
     const bool givenAway = file.GiveOwnerOf(fileFacts);
-    inPlace = !givenAway || fileFacts.links > 1 || platform::ReplacingLosesAttributes(path);
+    inPlace = !givenAway || fileFacts.links > 1 || platform::ReplacingLosesAttributes(path, file);
     written = inPlace ? file.GiveOwnersAccessOf(fileFacts) : file.GiveAccessOf(fileFacts);
   } else if (platform::RunsAsAdministrator()) {
     // A first write by root (a run with sudo) leaves the new file to whoever owns its folder;

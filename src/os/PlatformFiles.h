@@ -57,9 +57,11 @@ inline bool SameFile(const FileFacts& a, const FileFacts& b) {
 // Read-only for the caller, or marked read-only for everybody.
 bool IsReadOnly(const std::string& path, const FileFacts& facts);
 
-// A file of `path` has something that a new file made in its place would lack: extended
-// attributes, an ACL among them.
-bool ReplacingLosesAttributes(const std::string& path);
+class OpenFile;
+
+// The file at `path` has something that `replacement`, a new file made beside it, lacks:
+// extended attributes, an ACL among them.
+bool ReplacingLosesAttributes(const std::string& path, const OpenFile& replacement);
 
 // The caller may put a file of its own at `path` in `folder` (whose facts are given): nothing is
 // there, or something the caller may remove that is no folder.
@@ -125,6 +127,8 @@ class OpenFile {
   bool Close();
 
  private:
+  friend bool ReplacingLosesAttributes(const std::string& path, const OpenFile& replacement);
+
   static constexpr std::intptr_t kNone = -1;
   OpenFile(std::intptr_t handle, OpenFailure failure) : handle_(handle), failure_(failure) {}
 

@@ -21,4 +21,10 @@ void SetThreadPriority(ThreadId thread, ThreadPriority priority);
 // The calling thread's timed waits end as close to their moment as the system can make them.
 void PreferPunctualWakeUps();
 
+// Calls `callback(data)` on the calling thread as it ends, after its own code; the latest
+// registered first. What a thread keeps for itself and must give back at its end goes through
+// here, not through the destructor of a thread_local object: the Windows build's thread_local
+// storage (emulated by GCC there) is freed before such destructors run.
+void RunAtThreadExit(void (*callback)(void* data), void* data);
+
 }  // namespace os::platform

@@ -2,12 +2,11 @@
 // A fresh folder for one test, removed with everything in it afterwards, and whole-file helpers.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,10 +14,20 @@
 
 class TempFolder {
  public:
+  // A name nobody has taken: create_directory makes the folder only where nothing is, as
+  // mkdtemp does.
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pendulix-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::ostringstream name;
+      name << "pendulix-test-" << std::hex << names();
+      std::error_code error;
+      if (std::filesystem::create_directory(temporary / name.str(), error)) path_ = (temporary / name.str()).string();
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/Identity.h"
+#include "os/Paths.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -17,8 +18,8 @@ TEST(GetModuleFileName, GivesTheFullPathOfTheRunningProgram) {
   const DWORD length = GetModuleFileName(HMODULE{}, path, sizeof path);
   ASSERT_GT(length, 0u);
   EXPECT_EQ(std::string(path).size(), length);
-  EXPECT_EQ(path[0], '/');
-  EXPECT_TRUE(std::string(path).ends_with("/module_test")) << path;
+  EXPECT_TRUE(os::IsAbsolutePath(path)) << path;
+  EXPECT_EQ(os::FileNameOf(path), "module_test" PENDULIX_EXECUTABLE_SUFFIX) << path;
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   EXPECT_EQ(ParamStr(0), path);
   EXPECT_EQ(ParamCount(), 0) << "run without arguments";

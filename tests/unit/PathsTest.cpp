@@ -143,10 +143,15 @@ TEST(PathComponents, AreTheNamesBelowTheRoot) {
   EXPECT_EQ(os::ComponentsOf("C:beat", PathStyle::Windows), Names{"beat"});
 }
 
+// The build names the platform it is for.
 TEST(NativePaths, FollowThisPlatformsRules) {
-  EXPECT_EQ(os::NativePathStyle(), PathStyle::Posix);
-  EXPECT_TRUE(os::IsAbsolutePath("/etc"));
-  EXPECT_FALSE(os::IsPathSeparator('\\'));
+  const PathStyle native = PathStyle::PENDULIX_NATIVE_PATH_STYLE;
+  EXPECT_EQ(os::NativePathStyle(), native);
+  for (const char* path : {"/etc", "C:\\Apps", "C:Apps", "\\\\server\\share\\a", "beat.ini"}) {
+    EXPECT_EQ(os::IsAbsolutePath(path), os::IsAbsolutePath(path, native)) << path;
+    EXPECT_EQ(os::FolderOf(path), os::FolderOf(path, native)) << path;
+  }
+  EXPECT_EQ(os::IsPathSeparator('\\'), native == PathStyle::Windows);
 }
 
 }  // namespace

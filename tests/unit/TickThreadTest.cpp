@@ -469,8 +469,10 @@ TEST(TickThreadRealClockTest, BeatsComeAboutOneIntervalApart) {
   for (const auto& m : device->Messages())
     if (m.Status() == kNoteOn) beats.push_back(m);
   for (std::size_t i = 1; i < beats.size(); ++i) {
-    // The tick count says the interval has passed; the real clock says how late it came.
-    EXPECT_GE(beats[i].tick - beats[i - 1].tick, 240u);
+    // The tick count says the interval has passed, give or take how much later one wake-up was
+    // than the other: a few ms where timed waits end on whole milliseconds (Windows, wine); the
+    // real clock says how late it came.
+    EXPECT_GE(beats[i].tick - beats[i - 1].tick, 235u);
     const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(beats[i].time - beats[i - 1].time);
     EXPECT_LE(interval.count(), 400) << "generous: a loaded machine may be late";
   }

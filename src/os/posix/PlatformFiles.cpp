@@ -87,7 +87,10 @@ bool IsReadOnly(const std::string& path, const FileFacts& facts) {
   return ::access(path.c_str(), W_OK) != 0 || (facts.permissions & 0222) == 0;
 }
 
-bool ReplacingLosesAttributes(const std::string& path) { return ::llistxattr(path.c_str(), nullptr, 0) > 0; }
+// A new file has none.
+bool ReplacingLosesAttributes(const std::string& path, const OpenFile& /*replacement*/) {
+  return ::llistxattr(path.c_str(), nullptr, 0) > 0;
+}
 
 // In a sticky folder only the folder's owner, root and the file's owner may remove a file.
 bool MayTakeName(const std::string& path, const FileFacts& folder) {

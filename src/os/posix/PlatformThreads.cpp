@@ -10,6 +10,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include "os/RealTimePriorities.h"
 
 namespace os::platform {
@@ -36,6 +39,19 @@ void SetThreadPriority(ThreadId thread, ThreadPriority priority) {
 }
 
 void PreferPunctualWakeUps() { prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0); }
+
+// glibc runs a thread's thread_local destructors while its storage still stands, the main
+// thread's at exit().
+void RunAtThreadExit(void (*callback)(void* data), void* data) {
+  struct Exits {
+    std::vector<std::pair<void (*)(void*), void*>> calls;
+    ~Exits() {
+      for (auto call = calls.rbegin(); call != calls.rend(); ++call) call->first(call->second);
+    }
+  };
+  thread_local Exits exits;
+  exits.calls.emplace_back(callback, data);
+}
 
 }  // namespace os::platform
 

@@ -3,14 +3,15 @@
 // writing and deletion (so that a replacement over an open file works) and never follow a
 // reparse point at the path's end, GetFileInformationByHandle's facts, owners as SID strings,
 // FlushFileBuffers, MoveFileExW with write-through, LockFileEx, and what a replacement would
-// lose: more than one name (counted by AtomicFile), an ACL of the file's own, streams beside
-// its data.
+// lose: more than one name (counted by AtomicFile), an ACL other than a new file's, streams
+// beside its data.
 #include "PlatformFiles.h"
 
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <memory>
 
 #include "os/Paths.h"
@@ -143,24 +144,36 @@ std::string TokenUser() {
   return SidText(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid);
 }
 
-// An ACE written for this file itself, or a DACL that inherits nothing: a new file would
-// inherit its folder's instead.
-bool HasAclOfItsOwn(HANDLE handle) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                      &descriptor) != ERROR_SUCCESS)
-    return false;
-  bool ownAcl = false;
+struct Dacl {
+  PACL list = nullptr;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED)) ownAcl = true;
-  for (DWORD i = 0; dacl && !ownAcl && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (GetAce(dacl, i, &ace) && !(static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE)) ownAcl = true;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  bool known = false;
+
+  explicit Dacl(HANDLE file) {
+    DWORD revision = 0;
+    known = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor) == ERROR_SUCCESS &&
+            GetSecurityDescriptorControl(descriptor, &control, &revision);
   }
-  LocalFree(descriptor);
-  return ownAcl;
+  ~Dacl() { LocalFree(descriptor); }
+  Dacl(const Dacl&) = delete;
+  Dacl& operator=(const Dacl&) = delete;
+};
+
+// The same entries in the same order, and the same protection from inheritance.
+bool SameDacl(const Dacl& a, const Dacl& b) {
+  if ((a.control & SE_DACL_PROTECTED) != (b.control & SE_DACL_PROTECTED)) return false;
+  if (!a.list || !b.list) return !a.list && !b.list;
+  if (a.list->AceCount != b.list->AceCount) return false;
+  for (DWORD i = 0; i < a.list->AceCount; ++i) {
+    void* first = nullptr;
+    void* second = nullptr;
+    if (!GetAce(a.list, i, &first) || !GetAce(b.list, i, &second)) return false;
+    const WORD size = static_cast<ACE_HEADER*>(first)->AceSize;
+    if (size != static_cast<ACE_HEADER*>(second)->AceSize || std::memcmp(first, second, size) != 0) return false;
+  }
+  return true;
 }
 
 // Alternate data streams beside the unnamed one ("file:Zone.Identifier:$DATA").
@@ -217,10 +230,14 @@ bool IsReadOnly(const std::string& path, const FileFacts& facts) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
 }
 
-bool ReplacingLosesAttributes(const std::string& path) {
+// The replacement's ACL is what the folder gives a new file; the file's differs where an entry
+// was set on it, or where it inherits nothing.
+bool ReplacingLosesAttributes(const std::string& path, const OpenFile& replacement) {
   ScopedHandle file(Open(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING));
-  if (!file.IsOpen()) return false;
-  return HasAclOfItsOwn(file.Get()) || HasOtherStreams(path);
+  if (!file.IsOpen() || !replacement.IsOpen()) return false;
+  const Dacl original(file.Get());
+  const Dacl replacing(HandleOf(replacement.handle_));
+  return (original.known && replacing.known && !SameDacl(original, replacing)) || HasOtherStreams(path);
 }
 
 // Windows has no sticky folders: whoever may delete what is there may take the name.

@@ -7,6 +7,8 @@
 #include <timeapi.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "os/RealTimePriorities.h"
 
@@ -31,7 +33,8 @@ int WindowsPriorityOf(ThreadPriority priority) {
 ThreadId CallingThreadId() { return static_cast<ThreadId>(GetCurrentThreadId()); }
 
 void SetThreadPriority(ThreadId thread, ThreadPriority priority) {
-  HANDLE handle = OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread));
+  HANDLE handle = OpenThread(THREAD_SET_INFORMATION, FALSE, static_cast<DWORD>(thread));
+  if (!handle) handle = OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread));
   if (!handle) return;
   ::SetThreadPriority(handle, WindowsPriorityOf(priority));
   CloseHandle(handle);
@@ -42,6 +45,30 @@ void SetThreadPriority(ThreadId thread, ThreadPriority priority) {
 void PreferPunctualWakeUps() {
   static std::atomic<bool> asked{false};
   if (!asked.exchange(true)) timeBeginPeriod(1);
+}
+
+namespace {
+
+using ExitCalls = std::vector<std::pair<void (*)(void*), void*>>;
+
+void RunExitCalls(void* value) {
+  auto* calls = static_cast<ExitCalls*>(value);
+  for (auto call = calls->rbegin(); call != calls->rend(); ++call) call->first(call->second);
+  delete calls;
+}
+
+}  // namespace
+
+// Fiber-local storage's callback runs as the thread ends, and its value is kept by the system,
+// not in the thread_local storage that is gone by then.
+void RunAtThreadExit(void (*callback)(void* data), void* data) {
+  static const DWORD index = FlsAlloc(&RunExitCalls);
+  auto* calls = static_cast<ExitCalls*>(FlsGetValue(index));
+  if (!calls) {
+    calls = new ExitCalls;
+    FlsSetValue(index, calls);
+  }
+  calls->emplace_back(callback, data);
 }
 
 }  // namespace os::platform

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A program of the graphical subsystem starts without standard streams unless its starter
 // handed it some (a console's redirection does): each missing one is opened on NUL, so that a
-// line written to it goes nowhere, and never into a file the C runtime opens later under its
-// number.
+// line written to it goes nowhere, and never into a file opened later under its number.
 #include "os/StandardStreams.h"
 
 #include <windows.h>
@@ -19,7 +18,7 @@ struct StandardStream {
   DWORD handleName;
   int number;
   std::FILE* stream;
-  const char* mode;
+  int access;
 };
 
 bool HasSystemHandle(const StandardStream& standard) {
@@ -33,16 +32,24 @@ bool HasSystemHandle(const StandardStream& standard) {
 
 void OpenClosedStandardStreams() {
   const StandardStream streams[] = {
-      {STD_INPUT_HANDLE, 0, stdin, "r"},
-      {STD_OUTPUT_HANDLE, 1, stdout, "w"},
-      {STD_ERROR_HANDLE, 2, stderr, "w"},
+      {STD_INPUT_HANDLE, 0, stdin, _O_RDONLY},
+      {STD_OUTPUT_HANDLE, 1, stdout, _O_WRONLY},
+      {STD_ERROR_HANDLE, 2, stderr, _O_WRONLY},
   };
-  // In order, so that each takes the lowest number free: its own.
   for (const StandardStream& standard : streams) {
     if (HasSystemHandle(standard)) continue;
-    if (!std::freopen("NUL", standard.mode, standard.stream)) _exit(EXIT_FAILURE);
-    const int number = _fileno(standard.stream);
-    if (number != standard.number && _dup2(number, standard.number) != 0) _exit(EXIT_FAILURE);
+    const int opened = _open("NUL", standard.access);
+    if (opened < 0) _exit(EXIT_FAILURE);
+    if (opened != standard.number) {
+      if (_dup2(opened, standard.number) != 0) _exit(EXIT_FAILURE);
+      _close(opened);
+    }
+    // The C runtime (msvcrt) leaves a stream it found no handle for at number -2, which freopen
+    // refuses: the stream is given its number as _fdopen would.
+    if (_fileno(standard.stream) != standard.number) {
+      standard.stream->_file = standard.number;
+      standard.stream->_flag = standard.access == _O_RDONLY ? _IOREAD : _IOWRT;
+    }
     SetStdHandle(standard.handleName, reinterpret_cast<HANDLE>(_get_osfhandle(standard.number)));
   }
 }

@@ -9,6 +9,7 @@
 #include "os/Clock.h"
 #include "os/Time.h"
 #include "os/Waiting.h"
+#include "PlatformThreads.h"
 #include "WindowTable.h"
 
 namespace os::window_table {
@@ -112,9 +113,15 @@ void WaitOnScreen(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, std::o
 
 }  // namespace
 
+// Given back as the thread ends (os::platform::RunAtThreadExit says why not by a thread_local
+// object's destructor).
 const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
-  thread_local QueueOwnership ownership;
-  return ownership.queue;
+  thread_local QueueOwnership* ownership = nullptr;
+  if (!ownership) {
+    ownership = new QueueOwnership;
+    os::platform::RunAtThreadExit([](void* owned) { delete static_cast<QueueOwnership*>(owned); }, ownership);
+  }
+  return ownership->queue;
 }
 
 void ThreadQueue::Reply(SentMessage& message, LRESULT result) {
