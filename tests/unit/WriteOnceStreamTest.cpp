@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "backends/synth/WriteOnceStream.h"
@@ -16,6 +17,7 @@ using synth::DeviceClockReading;
 using synth::FrameClock;
 using synth::MixFormat;
 using synth::StreamSource;
+using synth::StreamTimeline;
 using synth::WriteOnceStream;
 
 constexpr int kRate = 48000;
@@ -67,17 +69,40 @@ void ReadFor(WriteOnceStream& stream, double begin, double from, double seconds)
   for (double t = from; t < from + seconds; t += 0.01) ASSERT_TRUE(stream.AddClockReading(ReadingAt(t, (t - begin) * kRate)));
 }
 
-TEST(WriteOnceStreamTest, AReadingPlacesItsFrameAtTheCountersMomentOnTheSteadyClock) {
+TEST(WriteOnceStreamTest, ReadingsPlaceTheirFramesAtTheCountersMomentsOnTheSteadyClock) {
   RecordingSource source;
   WriteOnceStream stream(source, kFloatStereo);
   stream.Restart(0.04);
   EXPECT_EQ(source.restartedAt, kRate);
   EXPECT_EQ(source.latency, 0.04);
   // Some days into a stream the position in bytes is large, and still exact to the frame.
-  const double heard = 3.0 * 86400 * kRate + 12345;
-  ASSERT_TRUE(stream.AddClockReading(ReadingAt(500.0, heard, 0.002)));
-  EXPECT_NEAR(stream.Timeline().FrameAt(500.0), heard, 1e-3);
-  EXPECT_NEAR(stream.Timeline().FrameAt(500.5), heard + kRate / 2, 1e-3);
+  const double begin = 500.0 - 3.0 * 86400;
+  ReadFor(stream, begin, 500.0, 0.5);
+  ASSERT_TRUE(stream.Placed());
+  EXPECT_NEAR(stream.Timeline().FrameAt(500.4), (500.4 - begin) * kRate, 0.01);
+  EXPECT_NEAR(stream.Timeline().FrameAt(501.0) - stream.Timeline().FrameAt(500.5), kRate / 2, 1e-3);
+}
+
+// wine's stream: its position moves in whole periods of 480 frames, taken a little late, and
+// for its first second at two thirds of its rate, while what it is given stacks up.
+TEST(WriteOnceStreamTest, AStreamThatStartsUnsteadilyIsPlacedOnceItRunsAtItsRate) {
+  RecordingSource source;
+  WriteOnceStream stream(source, kFloatStereo);
+  stream.Restart(0.04);
+  std::mt19937 random{3};
+  const auto heardAt = [](double t) { return t < 1.0 ? t * kRate * 2 / 3 : (t - 1.0 / 3) * kRate; };
+  double placedAt = -1;
+  for (double t = 0; t < 30; t += 0.0104) {
+    const double late = std::uniform_real_distribution<double>(0, 0.002)(random);
+    ASSERT_TRUE(stream.AddClockReading(ReadingAt(t, std::floor(heardAt(t - late) / 480) * 480)));
+    if (placedAt < 0 && stream.Placed()) placedAt = t;
+  }
+  EXPECT_GT(placedAt, 1.0) << "placed while the stream still ran slowly";
+  EXPECT_LT(placedAt, 1.5);
+  // The line keeps within the periods the readings move in, and runs at the stream's rate.
+  const StreamTimeline& line = stream.Timeline();
+  for (double t : {2.0, 10.0, 29.0}) EXPECT_NEAR(line.FrameAt(t), heardAt(t), 480) << "at " << t << " s";
+  EXPECT_NEAR(line.FrameAt(20.0) - line.FrameAt(2.0), 18 * kRate, 1) << "the beats' intervals changed";
 }
 
 TEST(WriteOnceStreamTest, ReadingsThatSayNothingAreLeftOut) {
@@ -100,12 +125,12 @@ TEST(WriteOnceStreamTest, MessagesWaitInSilenceUntilTheReadingsPlaceTheLineThenL
   std::vector<std::byte> buffer(1440 * 8);
   stream.Write(1440, buffer.data());  // the silence before the stream runs
   EXPECT_TRUE(source.placedAfter.empty());
-  ReadFor(stream, 100.0, 100.0, 0.05);
+  ReadFor(stream, 100.0, 100.0, 0.25);
   EXPECT_FALSE(stream.Placed()) << "the first readings of a stream say little";
   stream.Write(480, buffer.data());
   EXPECT_TRUE(source.placedAfter.empty());
 
-  ReadFor(stream, 100.0, 100.05, 0.2);
+  ReadFor(stream, 100.0, 100.25, 0.2);
   ASSERT_TRUE(stream.Placed());
   stream.Write(480, buffer.data());
   ASSERT_EQ(source.placedAfter, (std::vector<std::int64_t>{1920}));
@@ -125,7 +150,7 @@ TEST(WriteOnceStreamTest, ARestartBeginsAtFrameZeroWithTheLineToBePlacedAfresh) 
   WriteOnceStream stream(source, MixFormat{44100, 2, 2, 16, false});
   stream.Restart(0.04);
   std::vector<std::byte> buffer(441 * 4);
-  ReadFor(stream, 0.0, 0.0, 0.3);
+  ReadFor(stream, 0.0, 0.0, 0.5);
   stream.Write(441, buffer.data());
   ASSERT_TRUE(stream.Placed());
   stream.Restart(0.05);

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/synth/WriteOnceStream.h"
 
+#include <algorithm>
+
 namespace synth {
 namespace {
 constexpr double kCounterUnitsPerSecond = 1e7;
+// The readings run steadily once those of this long lie this close to one line at the
+// stream's rate: wine's move in whole periods of 10 ms, and fall a third behind as it starts.
+constexpr double kSteadySeconds = 0.2;
+constexpr double kSteadySpreadSeconds = 0.015;
 }  // namespace
 
 WriteOnceStream::WriteOnceStream(StreamSource& source, const MixFormat& format)
@@ -12,6 +18,8 @@ WriteOnceStream::WriteOnceStream(StreamSource& source, const MixFormat& format)
 void WriteOnceStream::Restart(double latency) {
   source_.Restart(latency, format_.sampleRate);
   timeline_ = StreamTimeline(format_.sampleRate);
+  steady_ = false;
+  recent_.clear();
   writeEnd_ = 0;
 }
 
@@ -24,7 +32,23 @@ bool WriteOnceStream::AddClockReading(const DeviceClockReading& reading) {
                        static_cast<double>(rest) * format_.sampleRate / static_cast<double>(reading.frequency);
   // The counter's moment on the steady clock, whatever epoch each has.
   const double age = static_cast<double>(reading.counterNow - reading.readingTime) / kCounterUnitsPerSecond;
-  timeline_.AddReport(reading.steadyNow - age, frame);
+  const Reading taken{reading.steadyNow - age, frame};
+  if (steady_ || (steady_ = Steady(taken))) timeline_.AddReport(taken.moment, taken.frame);
+  return true;
+}
+
+bool WriteOnceStream::Steady(const Reading& reading) {
+  recent_.push_back(reading);
+  while (recent_.size() >= 2 && recent_[1].moment <= reading.moment - kSteadySeconds) recent_.pop_front();
+  if (reading.moment - recent_.front().moment < kSteadySeconds) return false;
+  double lowest = 0, highest = 0;
+  for (const Reading& earlier : recent_) {
+    const double off = earlier.frame - reading.frame - (earlier.moment - reading.moment) * format_.sampleRate;
+    lowest = std::min(lowest, off);
+    highest = std::max(highest, off);
+  }
+  if (highest - lowest > kSteadySpreadSeconds * format_.sampleRate) return false;
+  recent_.clear();
   return true;
 }
 

@@ -6,10 +6,13 @@
 // device's clock (the frame it plays and the performance counter's moment of it), which a
 // StreamTimeline turns into the line that maps the steady clock to the stream's frames: two
 // beats k periods apart lie k periods' frames apart in the stream, as on the Linux outputs.
+// A stream may start unsteadily (wine's takes its first second at two thirds of its rate): the
+// readings place the line only once they have run at the stream's rate for a while.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "backends/synth/MixFormat.h"
@@ -36,8 +39,8 @@ class WriteOnceStream {
   // A new stream from frame 0: the source restarts at the mixer's rate with `latency`.
   void Restart(double latency);
 
-  // Feeds one reading of the device's clock to the timeline; false when it says nothing (no
-  // frequency, or a reading from the future).
+  // Feeds one reading of the device's clock to the timeline, once the readings run steadily;
+  // false when it says nothing (no frequency, or a reading from the future).
   bool AddClockReading(const DeviceClockReading& reading);
   const StreamTimeline& Timeline() const { return timeline_; }
   // The readings have placed the line: messages are placed on it from now on. Until then they
@@ -50,9 +53,18 @@ class WriteOnceStream {
   std::int64_t WriteEnd() const { return writeEnd_; }
 
  private:
+  struct Reading {
+    double moment;
+    double frame;
+  };
+  // Takes `reading` among the recent ones: true once they have run at the stream's rate.
+  bool Steady(const Reading& reading);
+
   StreamSource& source_;
   const MixFormat format_;
   StreamTimeline timeline_;
+  bool steady_ = false;
+  std::deque<Reading> recent_;  // until steady, oldest first
   std::int64_t writeEnd_ = 0;
   std::vector<std::int16_t> stereo_;
 };
