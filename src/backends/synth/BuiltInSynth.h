@@ -30,7 +30,7 @@ os::MidiOpenResult OpenBuiltInSynth();
 struct Instrumentation {
   std::mutex mutex;  // guards the two settings
   // The folder in which the next open looks for the soundfont.
-  std::string soundFontFolder = kSystemSoundFontFolder;
+  std::string soundFontFolder = SystemSoundFontFolder();
   // Takes effect at the next open: called with each buffer SDL's device is given.
   BufferObserver bufferObserver;
   // Messages that could not sound at their frame any more, and the note-ons dropped for it.

@@ -20,7 +20,7 @@ bool IsSoundFont(const std::string& path) {
 }  // namespace
 
 std::string FindSoundFont(const std::string& folder) {
-  for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"}) {
+  for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2", kDrumKitFileName}) {
     const std::string path = (std::filesystem::path(folder) / name).string();
     if (IsSoundFont(path)) return path;
   }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// FluidSynth with a General MIDI soundfont, rendered block by block on the caller's thread.
+// The built-in synthesizer's small interface: the standard drum kit of a General MIDI soundfont,
+// rendered block by block on the caller's thread. CMake chooses what renders it: FluidSynth
+// (FluidSynthSynthesizer.cpp) or the drum-sample player of our own (SamplePlayerSynthesizer.cpp).
 #pragma once
 
 #include <memory>
@@ -7,24 +9,21 @@
 
 #include "backends/common/ShortMessage.h"
 
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
-
 namespace synth {
 
 // Every call after Create must come from one thread at a time; the audio device's thread
 // makes them all while the device runs.
 class Synthesizer {
  public:
-  // Null when FluidSynth cannot be set up or the soundfont does not load.
+  // Null when the renderer cannot be set up or the soundfont does not load.
   static std::unique_ptr<Synthesizer> Create(const std::string& soundFont, double sampleRate);
   ~Synthesizer();
   Synthesizer(const Synthesizer&) = delete;
   Synthesizer& operator=(const Synthesizer&) = delete;
 
-  // FluidSynth renders in blocks of this many frames, and a message takes effect at the start
+  // The renderer works in blocks of this many frames, and a message takes effect at the start
   // of the block rendered after it.
-  int BlockFrames() const { return blockFrames_; }
+  int BlockFrames() const;
 
   void Apply(const backends::ShortMessage& message);
   // Renders the next block: BlockFrames() stereo frames, interleaved, full scale at +-1.
@@ -35,11 +34,10 @@ class Synthesizer {
   void SilenceAll();
 
  private:
-  Synthesizer() = default;
+  struct Renderer;  // each implementation's own
+  explicit Synthesizer(std::unique_ptr<Renderer> renderer);
 
-  _fluid_hashtable_t* settings_ = nullptr;
-  _fluid_synth_t* synth_ = nullptr;
-  int blockFrames_ = 0;
+  std::unique_ptr<Renderer> renderer_;
 };
 
 }  // namespace synth

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system's audio output, as the keeper of the output (AudioOutput) opens it: one file per
-// platform, chosen by the build (linux/: the desktop's sound server or SDL's device; win32/:
+// platform, chosen by the build (posix/: the desktop's sound server or SDL's device; win32/:
 // WASAPI).
 #pragma once
 

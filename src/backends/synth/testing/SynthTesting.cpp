@@ -10,7 +10,7 @@ namespace synth {
 void SetSoundFontFolder(std::string folder) {
   Instrumentation& instrumentation = TheInstrumentation();
   std::lock_guard lock(instrumentation.mutex);
-  instrumentation.soundFontFolder = folder.empty() ? kSystemSoundFontFolder : std::move(folder);
+  instrumentation.soundFontFolder = folder.empty() ? SystemSoundFontFolder() : std::move(folder);
 }
 
 void SetBufferObserver(BufferObserver observer) {

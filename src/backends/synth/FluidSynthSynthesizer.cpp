@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The synthesizer on FluidSynth, as the Linux program has it: FluidSynth's own soundfont reader
+// given the drum kit from memory, and its voices rendering it.
 #include "backends/synth/Synthesizer.h"
 
 #include <fluidsynth.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "backends/synth/DrumKitSoundFont.h"
@@ -117,11 +120,24 @@ bool LoadDrumKit(fluid_synth_t* synth, fluid_settings_t* settings, const std::st
 
 }  // namespace
 
+struct Synthesizer::Renderer {
+  ~Renderer() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  int blockFrames = 0;
+};
+
+Synthesizer::Synthesizer(std::unique_ptr<Renderer> renderer) : renderer_(std::move(renderer)) {}
+
 std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, double sampleRate) {
-  std::unique_ptr<Synthesizer> synthesizer(new Synthesizer());
+  auto renderer = std::make_unique<Renderer>();
   fluid_settings_t* settings = new_fluid_settings();
   if (!settings) return nullptr;
-  synthesizer->settings_ = settings;
+  renderer->settings = settings;
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings, "synth.gain", kGain);
   fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
@@ -135,7 +151,7 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (!synth) return nullptr;
-  synthesizer->synth_ = synth;
+  renderer->synth = synth;
   // Without a drum kit to cut out (none in the file, or a file the cut does not take apart), the
   // whole soundfont is loaded, so that there is still sound, at the cost of its every instrument
   // in memory.
@@ -144,64 +160,65 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const std::string& soundFont, d
       fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
     return nullptr;
   }
-  synthesizer->blockFrames_ = fluid_synth_get_internal_bufsize(synth);
+  renderer->blockFrames = fluid_synth_get_internal_bufsize(synth);
+  std::unique_ptr<Synthesizer> synthesizer(new Synthesizer(std::move(renderer)));
   // FluidSynth's very first voice sounds unlike every later one of the same note: a short note,
   // silenced at once, goes first, so that the first beat sounds as all others do.
   const auto noteOn = static_cast<os::BYTE>(0x90 | kPercussionChannel);
   synthesizer->Apply(backends::ShortMessage{{noteOn, kWarmUpNote, 127}, 3});
-  std::vector<float> block(2 * static_cast<std::size_t>(synthesizer->blockFrames_));
+  std::vector<float> block(2 * static_cast<std::size_t>(synthesizer->BlockFrames()));
   synthesizer->RenderBlock(block.data());
   synthesizer->RenderBlock(block.data());
   synthesizer->SilenceAll();
   return synthesizer;
 }
 
-Synthesizer::~Synthesizer() {
-  if (synth_) delete_fluid_synth(synth_);
-  if (settings_) delete_fluid_settings(settings_);
-}
+Synthesizer::~Synthesizer() = default;
+
+int Synthesizer::BlockFrames() const { return renderer_->blockFrames; }
 
 void Synthesizer::Apply(const backends::ShortMessage& message) {
+  fluid_synth_t* synth = renderer_->synth;
   const int channel = message.Channel();
   // A failure here (a note-off of a note that is not sounding, say) changes nothing.
   switch (message.Kind()) {
     case 0x80:
-      fluid_synth_noteoff(synth_, channel, message.Data1());
+      fluid_synth_noteoff(synth, channel, message.Data1());
       break;
     case 0x90:
-      fluid_synth_noteon(synth_, channel, message.Data1(), message.Data2());
+      fluid_synth_noteon(synth, channel, message.Data1(), message.Data2());
       break;
     case 0xA0:
-      fluid_synth_key_pressure(synth_, channel, message.Data1(), message.Data2());
+      fluid_synth_key_pressure(synth, channel, message.Data1(), message.Data2());
       break;
     case 0xB0:
-      fluid_synth_cc(synth_, channel, message.Data1(), message.Data2());
+      fluid_synth_cc(synth, channel, message.Data1(), message.Data2());
       break;
     case 0xC0:
-      fluid_synth_program_change(synth_, channel, message.Data1());
+      fluid_synth_program_change(synth, channel, message.Data1());
       break;
     case 0xD0:
-      fluid_synth_channel_pressure(synth_, channel, message.Data1());
+      fluid_synth_channel_pressure(synth, channel, message.Data1());
       break;
     case 0xE0:
-      fluid_synth_pitch_bend(synth_, channel, message.Data1() | (message.Data2() << 7));
+      fluid_synth_pitch_bend(synth, channel, message.Data1() | (message.Data2() << 7));
       break;
     case 0xF0:
-      if (message.Status() == 0xFF) fluid_synth_system_reset(synth_);
+      if (message.Status() == 0xFF) fluid_synth_system_reset(synth);
       break;
   }
 }
 
 void Synthesizer::RenderBlock(float* interleaved) {
-  fluid_synth_write_float(synth_, blockFrames_, interleaved, 0, 2, interleaved, 1, 2);
+  fluid_synth_write_float(renderer_->synth, renderer_->blockFrames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
-bool Synthesizer::IsSilent() const { return fluid_synth_get_active_voice_count(synth_) == 0; }
+bool Synthesizer::IsSilent() const { return fluid_synth_get_active_voice_count(renderer_->synth) == 0; }
 
 void Synthesizer::SilenceAll() {
-  fluid_synth_all_sounds_off(synth_, -1);
+  fluid_synth_all_sounds_off(renderer_->synth, -1);
   // FluidSynth ends the voices as it renders its next block, and counts them only then.
-  std::vector<float> block(2 * static_cast<std::size_t>(blockFrames_));
+  std::vector<float> block(2 * static_cast<std::size_t>(renderer_->blockFrames));
   RenderBlock(block.data());
 }
 
