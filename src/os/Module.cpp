@@ -16,3 +16,9 @@ DWORD GetModuleFileName(HMODULE module, char* fileName, DWORD size) {
   fileName[copied] = '\0';
   return copied < path.size() ? size : static_cast<DWORD>(copied);
 }
+
+namespace os {
+
+std::vector<std::string> CommandLineArguments() { return platform::CommandLineArguments(); }
+
+}  // namespace os

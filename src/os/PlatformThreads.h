@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "os/Threads.h"
+#include "os/ThreadPriority.h"
 
 namespace os::platform {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wakes a thread that waits in an event loop of its own, from any other thread, without going
-// through anything else that the loop waits on: an eventfd on POSIX (posix/Waker.cpp).
+// through anything else that the loop waits on: an eventfd on POSIX (posix/Waker.cpp), an event
+// object on Windows (win32/Waker.cpp).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class Waker {
   void WaitAndClear(int timeoutMs);
 
   // What an event loop waits on beside its other sources, ready while woken: a descriptor on
-  // POSIX, readable.
+  // POSIX, readable; an event's HANDLE on Windows, signalled.
   std::intptr_t Waitable() const { return waitable_; }
 
  private:

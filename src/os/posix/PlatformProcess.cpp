@@ -11,7 +11,6 @@
 #include <iterator>
 #include <vector>
 
-#include "os/Module.h"
 
 namespace os::platform {
 
@@ -33,10 +32,6 @@ ProcessId CurrentProcessId() { return ::getpid(); }
 
 bool ProcessRuns(ProcessId process) { return ::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH; }
 
-}  // namespace os::platform
-
-namespace os {
-
 std::vector<std::string> CommandLineArguments() {
   // The arguments one after the other, each ended by a NUL, the program's name first.
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
@@ -51,4 +46,4 @@ std::vector<std::string> CommandLineArguments() {
   return arguments;
 }
 
-}  // namespace os
+}  // namespace os::platform

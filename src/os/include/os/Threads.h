@@ -11,11 +11,10 @@
 #include <memory>
 #include <thread>
 
+#include "os/ThreadPriority.h"
 #include "os/Types.h"
 
 namespace os {
-
-enum class ThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
 
 class Thread {
  public:
