@@ -149,6 +149,10 @@ class RenderStream {
   using Shared = WasapiOutput::Shared;
   explicit RenderStream(Shared& shared) : shared_(shared) {}
   ~RenderStream() {
+    // The client goes before the event it signals.
+    clock_.Reset();
+    render_.Reset();
+    client_.Reset();
     if (audioEvent_) CloseHandle(audioEvent_);
     if (mixFormat_) CoTaskMemFree(mixFormat_);
   }
