@@ -150,4 +150,13 @@ TEST(RtMidiPortName, SplitsIntoTheNameThatStaysAndTheAddress) {
   for (const auto& c : cases) EXPECT_EQ(ports::PortEntryFromRtMidiName(c.rtMidiName), c.entry) << c.rtMidiName;
 }
 
+TEST(NumberedPortEntries, AddressEachPortByItsNumberAndTellRepeatedNamesApart) {
+  EXPECT_EQ(ports::NumberedPortEntries({"USB MIDI", "Microsoft GS Wavetable Synth", "USB MIDI", "USB MIDI"}),
+            (std::vector<PortEntry>{{"USB MIDI", "0"},
+                                    {"Microsoft GS Wavetable Synth", "1"},
+                                    {"USB MIDI (2)", "2"},
+                                    {"USB MIDI (3)", "3"}}));
+  EXPECT_TRUE(ports::NumberedPortEntries({}).empty());
+}
+
 }  // namespace

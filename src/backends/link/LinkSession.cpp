@@ -6,9 +6,11 @@
 // clock (os/Clock.h), to which it converts Link's moments.
 //
 // Carries, for the library below it:
-// - Link's clock is CLOCK_MONOTONIC_RAW, which every Link program on the machine shares, not
-//   the tick clock (CLOCK_BOOTTIME, slewed by NTP): the two are set side by side afresh at every
-//   look and change, so that no difference in their rates ever adds up;
+// - Link's clock is CLOCK_MONOTONIC_RAW on Linux, which every Link program on the machine
+//   shares, not the tick clock (CLOCK_BOOTTIME, slewed by NTP): the two are set side by side
+//   afresh at every look and change, so that no difference in their rates ever adds up. On
+//   Windows both are the performance counter, in microseconds each (Link rounds its own
+//   conversion), and the same readings side by side find them a constant apart;
 // - Link starts its threads with the object, enabled or not: the object is made only when the
 //   program first turns Link on (os/BeatSession.cpp), so that one that never does has none;
 // - Link's audio-thread look may be taken by one thread only, and must not meet that thread's

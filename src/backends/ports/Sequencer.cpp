@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/ports/Sequencer.h"
 
+#include <algorithm>
+
 namespace ports {
 namespace {
 
@@ -21,6 +23,16 @@ PortEntry PortEntryFromRtMidiName(const std::string& rtMidiName) {
   if (colon == std::string::npos || !AllDigits(address.substr(0, colon)) || !AllDigits(address.substr(colon + 1)))
     return {rtMidiName, ""};
   return {rtMidiName.substr(0, space), address};
+}
+
+std::vector<PortEntry> NumberedPortEntries(const std::vector<std::string>& names) {
+  std::vector<PortEntry> entries;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto before = std::count(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
+    std::string name = before == 0 ? names[i] : names[i] + " (" + std::to_string(before + 1) + ")";
+    entries.push_back({std::move(name), std::to_string(i)});
+  }
+  return entries;
 }
 
 }  // namespace ports

@@ -40,4 +40,8 @@ class Sequencer {
 // RtMidi names a port by its names and its address: "Midi Through:Midi Through Port-0 14:0".
 PortEntry PortEntryFromRtMidiName(const std::string& rtMidiName);
 
+// Ports named by the system, in its order, each addressed by its number: a name that comes
+// again is told apart by its count, "USB MIDI (2)".
+std::vector<PortEntry> NumberedPortEntries(const std::vector<std::string>& names);
+
 }  // namespace ports

@@ -4,14 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "backends/synth/PulseAudioOutput.h"
-#include "backends/synth/SdlAudioOutput.h"
+#include "backends/synth/SystemAudioOutput.h"
 #include "os/ApplicationIdentity.h"
 
 namespace synth {
@@ -54,22 +51,7 @@ struct AudioOutput::Keeper {
       problem = "no thread can be made for it now";
       return nullptr;
     }
-    // A driver that the user names is SDL's to open; otherwise the desktop's sound server,
-    // when one answers. One that is there but does not answer is waited for, not passed over:
-    // SDL would wait for it too, for longer.
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver && *driver && std::string_view(driver) != "pulseaudio")
-      return SdlAudioOutput::Open(*source, observer, problem);
-    bool serverThere = false;
-    auto lossNotice = [this] { Notice(); };
-    if (auto device = PulseAudioOutput::Open(*source, *waker, lossNotice, stopping, problem, serverThere))
-      return device;
-    if (serverThere || stopping) return nullptr;
-    // The user reads why there is no server first: the fallback's failure alone would hide it.
-    std::string fallbackProblem;
-    auto device = SdlAudioOutput::Open(*source, observer, fallbackProblem);
-    if (!device) problem += "; nor could SDL's audio device be opened: " + fallbackProblem;
-    return device;
+    return OpenSystemAudioOutput(*source, observer, *waker, [this] { Notice(); }, stopping, problem);
   }
 
   void Notice() {
@@ -132,8 +114,7 @@ struct AudioOutput::Keeper {
     finished = true;
     changed.notify_all();
     lock.unlock();
-    // What SDL keeps for this thread (its error texts) goes with the thread.
-    SdlAudioOutput::ForgetThread();
+    ForgetAudioOutputThread();
   }
 };
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system's audio output for a stream source, looked for and kept on a thread of its own.
 //
-// On a desktop with a PulseAudio or PipeWire sound server the output is a stream of that
+// On a Linux desktop with a PulseAudio or PipeWire sound server the output is a stream of that
 // server, written well ahead of what is heard (PulseAudioOutput); where no server answers, or
-// when SDL_AUDIODRIVER names another driver, it is SDL's audio device (SdlAudioOutput).
+// when SDL_AUDIODRIVER names another driver, it is SDL's audio device (SdlAudioOutput). On
+// Windows it is a WASAPI stream on the default device (WasapiOutput). SystemAudioOutput.h
+// opens the platform's.
 // Neither the program nor its end waits for a sound server: the output is looked for at once,
 // and again about once a second while there is none or after it was lost (a server that starts
 // after the program, restarts, or hangs). One line on stderr says when the sound goes and when
