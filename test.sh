@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test: all of them under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the end-to-end tests under an Xvfb of their own among them), the
-# threading tests also under ThreadSanitizer. Any report fails.
+# threading tests also under ThreadSanitizer, and the Windows program's under wine. Any report
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -16,8 +17,15 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # TIMEOUT (the end-to-end ones, the real-time sound tests, the package check).
 test_timeout=120
 
+# First the Windows program, cross-built with mingw-w64, and its tests under wine in a prefix of
+# the build's own; the end-to-end tests below run its exe too (pendulix_windows_test).
+echo "== Windows, under wine"
+scripts/build-windows.sh test zip
+ctest --test-dir build-windows --output-on-failure --timeout "$test_timeout" -j"$jobs"
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPENDULIX_TESTS=ON -DPENDULIX_SANITIZE=address >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPENDULIX_TESTS=ON -DPENDULIX_SANITIZE=address \
+  -DPENDULIX_WINDOWS_BUILD=build-windows >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure --timeout "$test_timeout" -j"$jobs" -LE 'e2e|realtime'
 # Tests on real time and real displays run one at a time, with the processors to themselves.

@@ -20,8 +20,24 @@ done
 scripts/install-deps.sh windows
 
 build=${PENDULIX_WINDOWS_BUILD:-build-windows}
+
+# The soundfont the zip's drum kit is cut from, FluidR3_GM (MIT): the installed one, or else
+# Debian's package unpacked into the build, not installed: installed, it would become the
+# machine's default General MIDI soundfont, which the Linux program plays.
+soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
+if [[ ! -f "$soundfont" ]]; then
+  unpacked="$build/soundfonts/fluid-soundfont-gm"
+  soundfont="$unpacked/usr/share/sounds/sf2/FluidR3_GM.sf2"
+  if [[ ! -f "$soundfont" ]]; then
+    mkdir -p "$build/soundfonts"
+    rm -f "$build"/soundfonts/fluid-soundfont-gm_*.deb
+    (cd "$build/soundfonts" && apt-get download -qq fluid-soundfont-gm)
+    dpkg-deb -x "$build"/soundfonts/fluid-soundfont-gm_*.deb "$unpacked"
+  fi
+fi
+
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DPENDULIX_TESTS="$tests" >/dev/null
+  -DPENDULIX_TESTS="$tests" -DPENDULIX_DRUM_KIT_SOURCE="$(realpath "$soundfont")" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 if $zip; then
   (cd "$build" && cpack -G ZIP)

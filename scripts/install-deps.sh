@@ -26,10 +26,11 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     openbox dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
     iproute2 nftables ableton-link-utils jackd1 python3)
 fi
-# The Windows build: the cross compiler, wine to run its tests and the program under, and the
-# General MIDI soundfont (MIT) whose drum kit the Windows zip carries.
+# The Windows build: the cross compiler, wine to run its tests and the program under, and
+# GoogleTest's sources for its tests. (The soundfont its drum kit comes from is fetched by
+# scripts/build-windows.sh, not installed.)
 if [[ "${1:-}" == "test" || "${1:-}" == "windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fluid-soundfont-gm libgtest-dev)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
 fi
 # What the benchmark watches the lamp on the screen with (the X server's DAMAGE extension).
 if [[ "${1:-}" == "bench" ]]; then
