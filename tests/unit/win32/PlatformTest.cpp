@@ -230,7 +230,8 @@ TEST(Win32Processes, ACopyInAFolderBeyondAsciiSeesItsPathAndArgumentsInUtf8) {
   EXPECT_EQ(run.status, 0) << "the copy saw another path or other arguments:\n" << run.output;
 }
 
-// In the copy: started without standard streams, it gets them on NUL; a file it opens next
+// In the copy: started without standard streams, it gets them (on NUL, or on the console it was
+// started with for output and error); a file it opens next
 // takes no stream's number, and what it writes to stderr goes nowhere without failing, or
 // where it was sent.
 TEST(Win32Copy, WritesToStandardErrorHarmlessly) {
