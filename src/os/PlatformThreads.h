@@ -2,7 +2,10 @@
 // Thread priorities and punctual wake-ups, from the platform (posix/, win32/).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "os/ThreadPriority.h"
 
@@ -20,6 +23,13 @@ void SetThreadPriority(ThreadId thread, ThreadPriority priority);
 
 // The calling thread's timed waits end as close to their moment as the system can make them.
 void PreferPunctualWakeUps();
+
+// Waits on `changed` until `woken()` holds or the platform clock (PlatformClock.h) reaches
+// `endNanoseconds`, on the thread's punctual timer where it has one. `lock` holds the mutex that
+// guards what `woken` reads; a notification of `changed` ends the wait at once, as a
+// condition variable's own wait does.
+void WaitUntil(std::uint64_t endNanoseconds, std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+               const std::function<bool()>& woken);
 
 // Calls `callback(data)` on the calling thread as it ends, after its own code; the latest
 // registered first. What a thread keeps for itself and must give back at its end goes through

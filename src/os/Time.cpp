@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/Time.h"
 
-#include <chrono>
-
 #include "PlatformClock.h"
+#include "PlatformThreads.h"
 #include "ThreadSleep.h"
 #include "os/Clock.h"
 
@@ -25,9 +24,7 @@ class SystemClock final : public Clock {
                std::condition_variable& changed, const std::function<bool()>& woken) override {
     const std::uint64_t now = NowNs();
     const std::uint64_t ticks = milliseconds > 0 ? milliseconds : 1;
-    const std::uint64_t end = (now / kNsPerMs + ticks) * kNsPerMs;
-    // The condition variable waits on the steady clock, which runs beside the platform's.
-    changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(end - now), woken);
+    platform::WaitUntil((now / kNsPerMs + ticks) * kNsPerMs, lock, changed, woken);
   }
 
  private:

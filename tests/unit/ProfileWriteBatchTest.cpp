@@ -1,130 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writers of one profile file in several processes: a batch of writes goes in whole, another
-// writer waits its turn, and nobody waits for ever.
+// Profile write batches within one program: nested batches write as one, and a thread whose
+// batch wrote files ends cleanly, however many do.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "os/Profile.h"
 #include "os/ProfileWriteBatch.h"
-#include "support/ChildRun.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-std::string Read(const std::string& file, const char* section, const char* key) {
-  char buffer[64];
-  const DWORD length = GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file.c_str());
-  return std::string(buffer, length);
-}
 
 bool Write(const std::string& file, const char* section, const char* key, const std::string& value) {
   return WritePrivateProfileString(section, key, value.c_str(), file.c_str()) != FALSE;
 }
 
-// The eight keys that the program writes at its end, in its order.
-struct Key {
-  const char* section;
-  const char* key;
-};
-constexpr Key kShutDownKeys[] = {{"POSITION", "Left"}, {"POSITION", "Top"},        {"PENDULIX", "Tempo"},
-                                 {"PENDULIX", "Beats"}, {"MIDI", "Device"},        {"MIDI", "MinorTick"},
-                                 {"MIDI", "MajorTick"}, {"MIDI", "Velocity"}};
-
-// A pipe that children wait on until the parent closes it.
-class StartSignal {
- public:
-  StartSignal() { EXPECT_EQ(pipe(ends_), 0); }
-  ~StartSignal() { Give(); }
-  // In the child.
-  void Wait() {
-    ::close(ends_[1]);
-    char byte;
-    while (::read(ends_[0], &byte, 1) > 0) {
-    }
-  }
-  void Give() {
-    for (int& end : ends_)
-      if (end >= 0) ::close(std::exchange(end, -1));
-  }
-
- private:
-  int ends_[2] = {-1, -1};
-};
-
-TEST(ProfileWriteBatch, TwoProgramsEndingTogetherLeaveOneProgramsWholeSet) {
+TEST(ProfileWriteBatchInOneProgram, NestedBatchesWriteEveryKeyAndLetGoAtTheEnd) {
   TempFolder folder;
-  const std::string file = folder.Path("pendulix.ini");
-  for (int round = 0; round < 10; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    StartSignal start;
-    std::vector<pid_t> writers;
-    for (const std::string value : {"1", "2"}) {
-      writers.push_back(Spawn([&] {
-        start.Wait();
-        os::ProfileWriteBatch batch;
-        for (const Key& k : kShutDownKeys) {
-          if (!Write(file, k.section, k.key, value)) return 1;
-          std::this_thread::sleep_for(5ms);  // the program's other work between its writes
-        }
-        return 0;
-      }));
-    }
-    start.Give();
-    for (pid_t writer : writers) EXPECT_EQ(WaitForChild(writer), 0);
-
-    const std::string first = Read(file, "POSITION", "Left");
-    for (const Key& k : kShutDownKeys) EXPECT_EQ(Read(file, k.section, k.key), first) << k.section << "/" << k.key;
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pendulix.ini"}) << "the lock file stays";
-  }
-}
-
-TEST(ProfileWriteBatch, AnotherProgramsWriteWaitsForTheBatchAndLosesNothing) {
-  TempFolder folder;
-  const std::string file = folder.Path("s.ini");
-  StartSignal batchOpen;
-  const pid_t other = Spawn([&] {
-    batchOpen.Wait();
-    return Write(file, "S", "Other", "2") ? 0 : 1;
-  });
+  const std::string first = folder.Path("first.ini"), second = folder.Path("second.ini");
   {
-    os::ProfileWriteBatch batch;
-    ASSERT_TRUE(Write(file, "S", "Mine", "1"));
-    batchOpen.Give();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(Read(file, "S", "Other"), "") << "written into the batch";
-    ASSERT_TRUE(Write(file, "S", "Mine2", "3"));
+    os::ProfileWriteBatch outer;
+    ASSERT_TRUE(Write(first, "S", "A", "1"));
+    {
+      os::ProfileWriteBatch inner;
+      ASSERT_TRUE(Write(first, "S", "B", "2"));
+      ASSERT_TRUE(Write(second, "S", "C", "3"));
+    }
+    ASSERT_TRUE(Write(first, "S", "D", "4"));
   }
-  EXPECT_EQ(WaitForChild(other, 10s), 0);
-  EXPECT_EQ(ReadFile(file), "[S]\nMine=1\nMine2=3\nOther=2\n");
+  EXPECT_EQ(ReadFile(first), "[S]\nA=1\nB=2\nD=4\n");
+  EXPECT_EQ(ReadFile(second), "[S]\nC=3\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"first.ini", "second.ini"}));
+  // Nothing holds the lock after the batch: a later write, in or out of a batch, is made.
+  ASSERT_TRUE(Write(first, "S", "A", "5"));
+  os::ProfileWriteBatch again;
+  ASSERT_TRUE(Write(first, "S", "B", "6"));
 }
 
-// A program that stalls with its batch open (a message box left up at its end) holds up the
-// next one for a few seconds at most.
-TEST(ProfileWriteBatch, AWriterBehindAStalledBatchGoesOnWithoutTheLock) {
+// Each thread's batch keeps what it locked in storage of the thread's own, which must be given
+// back before the thread ends: on Windows the thread's storage is gone by the time its
+// destructors would run.
+TEST(ProfileWriteBatchInOneProgram, ThreadsThatWroteInBatchesEndCleanly) {
   TempFolder folder;
-  const std::string file = folder.Path("s.ini");
-  StartSignal batchOpen;
-  const pid_t other = Spawn([&] {
-    batchOpen.Wait();
-    return Write(file, "S", "Other", "2") ? 0 : 1;
-  });
-  os::ProfileWriteBatch stalled;
-  ASSERT_TRUE(Write(file, "S", "Mine", "1"));
-  const auto begin = Clock::now();
-  batchOpen.Give();
-  EXPECT_EQ(WaitForChild(other, 30s), 0);
-  const auto waited = Clock::now() - begin;
-  EXPECT_GT(waited, 1s);
-  EXPECT_LT(waited, 20s);
-  EXPECT_EQ(Read(file, "S", "Other"), "2");
+  constexpr int kThreads = 8, kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      writers.emplace_back([&folder, thread, round] {
+        const std::string file = folder.Path("t" + std::to_string(thread) + ".ini");
+        os::ProfileWriteBatch batch;
+        EXPECT_TRUE(Write(file, "S", "Round", std::to_string(round)));
+        EXPECT_TRUE(Write(file + "2", "S", "Round", std::to_string(round)));
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+  }
+  for (int thread = 0; thread < kThreads; ++thread)
+    EXPECT_EQ(ReadFile(folder.Path("t" + std::to_string(thread) + ".ini")), "[S]\nRound=" + std::to_string(kRounds - 1) + "\n");
 }
 
 }  // namespace

@@ -161,6 +161,34 @@ TEST(ThreadTest, FreeOfASuspendedThreadEndsItWithoutAnotherPass) {
   EXPECT_EQ(window.pings, pings);
 }
 
+// Sleeps a minute at the beat thread's priority, whose sleeps wait on the punctual timer.
+class LongSleeper : public TThread {
+ public:
+  LongSleeper() : TThread(true) { SetPriority(tpHighest); }
+  std::atomic<bool> asleep{false};
+  std::atomic<bool> awoke{false};
+
+ protected:
+  void Execute() override {
+    asleep = true;
+    Sleep(60'000);
+    awoke = true;
+  }
+};
+
+TEST(ThreadTest, AHighPriorityThreadAsleepIsSuspendedAndFreedAtOnce) {
+  auto* thread = New<LongSleeper>();
+  thread->Resume();
+  ServeUntil([&] { return thread->asleep.load(); }, "the thread to fall asleep");
+  std::this_thread::sleep_for(20ms);
+  const auto start = std::chrono::steady_clock::now();
+  thread->Suspend();
+  const bool awoke = thread->awoke;
+  thread->Free();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(awoke) << "its sleep ended before its minute";
+}
+
 TEST(ThreadTest, FreeOfAThreadThatNeverStartedRunsNothing) {
   PingWindow window;
   auto* thread = New<PingThread>(window.handle, true);

@@ -10,9 +10,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
+#include "PlatformClock.h"
 #include "os/RealTimePriorities.h"
 
 namespace os::platform {
@@ -39,6 +41,15 @@ void SetThreadPriority(ThreadId thread, ThreadPriority priority) {
 }
 
 void PreferPunctualWakeUps() { prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0); }
+
+// The condition variable waits on the steady clock, which runs beside the platform's; the timer
+// slack makes its wake-ups punctual.
+void WaitUntil(std::uint64_t endNanoseconds, std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+               const std::function<bool()>& woken) {
+  const std::uint64_t now = ClockNanoseconds();
+  const std::uint64_t left = endNanoseconds > now ? endNanoseconds - now : 0;
+  changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(left), woken);
+}
 
 // glibc runs a thread's thread_local destructors while its storage still stands, the main
 // thread's at exit().

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// os's Windows platform beside the files: the clock, thread priorities, the configuration
-// folders, other processes, and a copy of this program started from a folder beyond ASCII
+// os's Windows platform beside the files: the clock, thread priorities and punctual waits, the
+// configuration folders, other processes, and a copy of this program started from a folder beyond ASCII
 // with arguments beyond ASCII, without standard streams or with them redirected.
 #include <windows.h>
 #include <fcntl.h>
@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +120,59 @@ TEST(Win32Threads, PrioritiesMapToTheThreadPrioritiesOfTheNormalClass) {
   }).join();
 }
 
+constexpr std::uint64_t kNsPerMs = 1'000'000;
+
+// On a thread that asked for punctual wake-ups, as the beat thread does: each wait of 1 to 10 ms
+// ends at its moment, never before it (a generous bound after it: the machine is shared).
+TEST(Win32Threads, APunctualWaitEndsAtItsMomentAndNotBefore) {
+  std::thread([] {
+    os::platform::PreferPunctualWakeUps();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::unique_lock lock(mutex);
+    for (std::uint64_t milliseconds = 1; milliseconds <= 10; ++milliseconds) {
+      const std::uint64_t end = os::platform::ClockNanoseconds() + milliseconds * kNsPerMs;
+      os::platform::WaitUntil(end, lock, changed, [] { return false; });
+      const std::uint64_t ended = os::platform::ClockNanoseconds();
+      EXPECT_GE(ended, end) << "a wait of " << milliseconds << " ms ended " << (end - ended) / 1000 << " us early";
+      EXPECT_LT(ended - end, 50 * kNsPerMs) << "a wait of " << milliseconds << " ms ended "
+                                            << (ended - end) / 1000 << " us late";
+      EXPECT_TRUE(lock.owns_lock());
+    }
+  }).join();
+}
+
+// A punctual wait of a minute ends as soon as what it waits for holds, and a notification
+// that changes nothing it waits for does not end it.
+TEST(Win32Threads, APunctualWaitEndsAtOnceWhenWoken) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool woken = false;
+  std::atomic<std::uint64_t> waited{0};
+  std::atomic<bool> waiting{false};
+  std::thread waiter([&] {
+    os::platform::PreferPunctualWakeUps();
+    std::unique_lock lock(mutex);
+    waiting = true;
+    const std::uint64_t began = os::platform::ClockNanoseconds();
+    os::platform::WaitUntil(began + 60'000 * kNsPerMs, lock, changed, [&woken] { return woken; });
+    waited = os::platform::ClockNanoseconds() - began;
+  });
+  while (!waiting) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  changed.notify_all();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(waited, 0u) << "a notification alone ended the wait";
+  {
+    std::lock_guard hold(mutex);
+    woken = true;
+  }
+  changed.notify_all();
+  waiter.join();
+  EXPECT_GE(waited, 100 * kNsPerMs);
+  EXPECT_LT(waited, 10'000 * kNsPerMs) << "the woken wait went on";
+}
+
 TEST(Win32Folders, AreTheShellsRoamingApplicationDataAndProgramData) {
   const auto home = os::platform::UserConfigurationHome();
   ASSERT_TRUE(home);
@@ -174,7 +230,8 @@ TEST(Win32Processes, ACopyInAFolderBeyondAsciiSeesItsPathAndArgumentsInUtf8) {
   EXPECT_EQ(run.status, 0) << "the copy saw another path or other arguments:\n" << run.output;
 }
 
-// In the copy: started without standard streams, it gets them on NUL; a file it opens next
+// In the copy: started without standard streams, it gets them (on NUL, or on the console it was
+// started with for output and error); a file it opens next
 // takes no stream's number, and what it writes to stderr goes nowhere without failing, or
 // where it was sent.
 TEST(Win32Copy, WritesToStandardErrorHarmlessly) {

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The profile functions as the profile tests call them, and the journal that a write in place
+// keeps beside the file, for the tests of both platforms and those of one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "os/Profile.h"
+
+namespace pendulix_tests {
+
+// What a read gives for a key that is not there.
+inline constexpr const char* kMissing = "<missing>";
+
+inline std::string Read(const std::string& file, const char* section, const char* key, DWORD size = 2048) {
+  std::string buffer(size, '#');
+  const DWORD length =
+      GetPrivateProfileString(section, key, kMissing, buffer.data(), size, file.c_str());
+  EXPECT_EQ(buffer[length], '\0');
+  return buffer.substr(0, length);
+}
+
+inline bool Write(const std::string& file, const char* section, const char* key, const char* value) {
+  return WritePrivateProfileString(section, key, value, file.c_str()) != FALSE;
+}
+
+// The journal that a write in place keeps beside the file, as its closing line is documented
+// (os/Journal.h): a journal left by another version of the program must still be read.
+inline std::string Journal(const std::string& content) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : content) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  char closing[96];
+  std::snprintf(closing, sizeof closing, "profile journal: %zu bytes, FNV-1a %016llx\n", content.size(),
+                static_cast<unsigned long long>(hash));
+  return content + std::string(1, '\0') + closing;
+}
+
+}  // namespace pendulix_tests
