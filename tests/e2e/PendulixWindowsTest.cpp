@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Tempi, PendulixWindowsSoundTest, ::testing::Values(120,
 TEST_P(PendulixWindowsSoundTest, TheClicksFallExactlyOnTheGridWithEveryFourthAccented) {
   const int tempo = GetParam();
   const double periodMs = 60000.0 / tempo;
-  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n");
+  // The Windows kit is FluidR3_GM's, whose side stick (the accent's note) rings for more than a
+  // second: sticks and the metronome click fall silent before the next beat even at 250, so
+  // that each click can be timed by its first sample out of digital silence.
+  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n[MIDI]\nMajorTick=31\nMinorTick=33\n");
   const std::string recordingPath = app.FilePath("heard.raw");
   auto recorder = server.Record(recordingPath, SoundServer::kSink);
   // A sink that nobody listened to renders its next two seconds ahead: what plays before then
@@ -201,29 +204,41 @@ TEST_P(PendulixWindowsSoundTest, TheClicksFallExactlyOnTheGridWithEveryFourthAcc
   const auto clicks = pendulix_tools::FindClicks(recording);
   const std::size_t expected = static_cast<std::size_t>(18000 / periodMs);
   ASSERT_GE(clicks.size(), expected) << "clicks heard in 20 s at tempo " << tempo;
-  // The first beat sounds as the beat starts, before the window is up: the steady beat is
-  // timed from the second click on.
+  // Which clicks sound like the first one, the accented first beat of a bar.
+  std::string accents;
+  for (std::size_t i = 0; i < clicks.size(); ++i)
+    accents += i == 0 || pendulix_tools::Likeness(recording, clicks[0], clicks[i], recording.FramesIn(0.02)) > 0.95 ? 'A' : '-';
+  std::string bars;
+  for (std::size_t i = 0; i < accents.size(); ++i) bars += i % 4 == 0 ? 'A' : '-';
+  EXPECT_EQ(accents, bars) << "every fourth click accented";
+
+  // Each note's sample has its own lead-in before its first sample out of silence (the sticks'
+  // lies a quarter of a millisecond after the click's): the grid is timed on the unaccented
+  // clicks, each interval a whole number of periods. The first beat sounds as the beat starts,
+  // before the window is up: the steady beat is timed from the second click on.
   const auto apart = [&](std::size_t a, std::size_t b) {
     return recording.Milliseconds(static_cast<double>(clicks[b]) - static_cast<double>(clicks[a]));
   };
+  std::vector<std::size_t> minor;
+  for (std::size_t i = 1; i < clicks.size(); ++i)
+    if (accents[i] != 'A') minor.push_back(i);
+  ASSERT_GE(minor.size(), 3u);
   std::vector<double> errors;
   std::string intervals;
-  for (std::size_t i = 2; i < clicks.size(); ++i) {
-    errors.push_back(std::abs(apart(i - 1, i) - periodMs));
-    intervals += std::to_string(apart(i - 1, i)).substr(0, 7) + " ";
+  double periods = 0;
+  for (std::size_t k = 1; k < minor.size(); ++k) {
+    const double interval = apart(minor[k - 1], minor[k]);
+    const double whole = std::max(1.0, std::round(interval / periodMs));
+    periods += whole;
+    errors.push_back(std::abs(interval - whole * periodMs));
+    intervals += std::to_string(interval).substr(0, 7) + " ";
   }
   const double p99 = pendulix_tools::Percentile(errors, 0.99);
-  const double meanError = apart(1, clicks.size() - 1) / static_cast<double>(clicks.size() - 2) - periodMs;
-  std::printf("Windows exe under wine, tempo %d: p99 |interval - period| %.3f ms, mean - period %+.4f ms over %zu clicks\n",
+  const double meanError = apart(minor.front(), minor.back()) / periods - periodMs;
+  std::printf("Windows exe under wine, tempo %d: p99 |interval - periods| %.3f ms, mean - period %+.4f ms over %zu clicks\n",
               tempo, p99, meanError, clicks.size());
   EXPECT_LE(p99, 0.1) << intervals;
   EXPECT_NEAR(meanError, 0, 0.01) << intervals;
-
-  // The accented first beat of each bar: every fourth click sounds like the first one.
-  std::string accents;
-  for (std::size_t i = 0; i < std::min<std::size_t>(clicks.size(), 12); ++i)
-    accents += i == 0 || pendulix_tools::Likeness(recording, clicks[0], clicks[i], recording.FramesIn(0.02)) > 0.95 ? 'A' : '-';
-  EXPECT_EQ(accents, std::string("A---A---A---").substr(0, accents.size()));
 }
 
 }  // namespace

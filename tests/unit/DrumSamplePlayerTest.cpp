@@ -103,9 +103,14 @@ Figures Measure(const Played& played, int rate) {
 
 // ---- Against FluidSynth, from the soundfonts Debian ships ----
 
+// Installed, or unpacked by a Windows build for its kit (FluidR3_GM: installed, it would be the
+// machine's default soundfont).
 std::string InstalledSoundFont(const char* name) {
-  const std::string path = std::string(synth::kSystemSoundFontFolder) + "/" + name;
-  return std::filesystem::exists(path) ? path : std::string();
+  for (const std::string folder : {std::string(synth::kSystemSoundFontFolder), std::string(UNPACKED_SOUNDFONT_FOLDER)}) {
+    const std::string path = folder + "/" + name;
+    if (!folder.empty() && std::filesystem::exists(path)) return path;
+  }
+  return {};
 }
 
 struct Comparison {
