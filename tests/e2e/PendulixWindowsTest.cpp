@@ -117,8 +117,15 @@ TEST_P(PendulixWindowsTest, ItsWindowIsTheLinuxProgramsOutsideTheDigitsAndOffWri
   app.Click(kArrowX, kTempoUpY);
   std::this_thread::sleep_for(300ms);
   app.Key("space");
-  std::this_thread::sleep_for(1500ms);  // the last flash goes out
-  EXPECT_FALSE(app.WaitUntilLit(Lamp::Green, 1500ms)) << "the lamps flash on while paused";
+  std::this_thread::sleep_for(300ms);
+  // Paused, the lamps keep the state they had (lit, if the pause came within a flash).
+  const bool litWhenPaused = app.Lit(Lamp::Green);
+  bool changed = false;
+  for (const auto end = Clock::now() + 1500ms; Clock::now() < end && !changed;) {
+    changed = app.Lit(Lamp::Green) != litWhenPaused;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_FALSE(changed) << "the green lamp changed while paused";
   app.Key("space");
   EXPECT_TRUE(app.WaitUntilLit(Lamp::Green, 3s)) << "the beat did not come back after the pause";
   app.Click(kOffClick.x, kOffClick.y);
