@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SettingsPath.h"
+#include "UsagePlatform.h"
 #include "os/MidiPorts.h"
 #include "os/ProfileStore.h"
 #include "vcl/SysUtils.h"
@@ -29,12 +30,8 @@ std::string WhereTheSettingsLive(const std::string& programName) {
     text += Labelled("  Not written yet; until it is, the starting values come from", *site);
   return text +
          "  Read at start-up and written back at the end. A copy in a folder of its own\n"
-         "  (a build folder, an unpacked archive) keeps it beside itself, named after it\n"
-         "  with \".ini\". An installed copy (one with share/" + programName + "/installed beside\n"
-         "  its bin folder, as cmake --install and the package lay it down) keeps each\n"
-         "  user's own, root's too, in $XDG_CONFIG_HOME/" + programName + "/ (~/.config/" + programName + "/\n"
-         "  when that is not set); until it exists, the first " + programName + "/" + programName + ".ini\n"
-         "  in $XDG_CONFIG_DIRS (/etc/xdg) gives the site's starting values.\n";
+         "  (a build folder, an unpacked archive) keeps it beside itself, named after it\n" +
+         InstalledCopyUsage(programName);
 }
 
 // Lines within 80 columns, as the GNU coding standards ask.
@@ -62,12 +59,8 @@ std::string Usage(const std::string& programName) {
          "  T, in time with the music    tap the tempo\n"
          "  L                            Link on or off: play in time with the programs\n"
          "                               of a Link session on the local network\n"
-         "                               (its tempo, beats and bars)\n"
-         "Signals:\n"
-         "  SIGINT (Ctrl+C), SIGTERM,    end as OFF does, saving every setting; a\n"
-         "  SIGHUP (terminal closed)     second one while it ends ends it at once\n"
-         "  SIGPIPE                      ignored: a line on stderr that nobody reads\n"
-         "                               is lost, and the beat goes on\n"
+         "                               (its tempo, beats and bars)\n" +
+         EndingRequestsUsage() +
          "\n" +
          WhereTheSettingsLive(programName) +
          "  [POSITION]  Left, Top   the window's place on the screen (centred at first)\n"
@@ -88,8 +81,8 @@ std::string Usage(const std::string& programName) {
          "                          and a peer's stop and start pause and resume (0)\n"
          "  Numbers may be decimal or hexadecimal ($5A, 0x5A); missing or invalid ones\n"
          "  give the defaults in brackets.\n"
-         "\n"
-         "The full manual: man pendulix\n"
+         "\n" +
+         ManualUsage(programName) +
          "Report bugs to: maintainers@pendulix.invalid\n";
 }
 

@@ -2,6 +2,8 @@
 // Both platforms' path rules as plain text rules, so that each can be tried on the other.
 #include "os/Paths.h"
 
+#include <algorithm>
+
 namespace os {
 namespace {
 
@@ -107,6 +109,37 @@ std::vector<std::string> ComponentsOf(std::string_view path, PathStyle style) {
     begin = end + 1;
   }
   return components;
+}
+
+namespace {
+
+// The same name, ASCII letters alike in either case on Windows.
+bool SameName(std::string_view a, std::string_view b, PathStyle style) {
+  if (style == PathStyle::Posix) return a == b;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A root with its separators written either way on Windows.
+std::string CanonicalRoot(std::string_view root, PathStyle style) {
+  std::string canonical(root);
+  if (style == PathStyle::Windows)
+    for (char& c : canonical)
+      if (c == '/') c = '\\';
+  return canonical;
+}
+
+}  // namespace
+
+bool PathLiesWithin(std::string_view path, std::string_view folder, PathStyle style) {
+  if (!IsAbsolutePath(path, style) || !IsAbsolutePath(folder, style)) return false;
+  if (!SameName(CanonicalRoot(RootOf(path, style), style), CanonicalRoot(RootOf(folder, style), style), style))
+    return false;
+  const std::vector<std::string> names = ComponentsOf(path, style), folderNames = ComponentsOf(folder, style);
+  if (names.size() < folderNames.size()) return false;
+  for (std::size_t i = 0; i < folderNames.size(); ++i)
+    if (!SameName(names[i], folderNames[i], style)) return false;
+  return true;
 }
 
 }  // namespace os

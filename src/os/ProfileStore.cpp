@@ -28,17 +28,21 @@ bool Exists(const std::string& path) { return os::platform::FactsOf(path, os::pl
 // NAME for the file NAME.ini.
 std::string StoreName(const std::string& path) { return os::WithExtension(os::FileNameOf(path), ""); }
 
-// The file beside an installed executable: the installation laid down its marker.
+// The file beside an installed executable: the installation laid down its marker, or the
+// executable lies where the system installs programs (Windows' Program Files).
 bool BesideAnInstalledExecutable(const std::string& path) {
-  const std::string folder = os::FolderOf(path);
-  if (folder != ExecutableFolder()) return false;
+  const std::string folder = os::FolderOf(path), executableFolder = ExecutableFolder();
+  // Named alike: on Windows the command line may name the folder in other letters' case.
+  if (!os::PathLiesWithin(folder, executableFolder) || !os::PathLiesWithin(executableFolder, folder)) return false;
+  for (const std::string& programs : os::platform::InstalledProgramsFolders())
+    if (os::PathLiesWithin(folder, programs)) return true;
   const std::string data = os::JoinPath(folder, PROFILE_DATA_FROM_EXECUTABLES);
   return Exists(os::JoinPath(os::JoinPath(data, StoreName(path)), "installed"));
 }
 
-// NAME/NAME.ini for the file NAME.ini.
+// NAME/NAME.ini for the file NAME.ini (Pendulix\pendulix.ini on Windows).
 std::string InStore(const std::string& folder, const std::string& path) {
-  return os::JoinPath(os::JoinPath(folder, StoreName(path)), os::FileNameOf(path));
+  return os::JoinPath(os::JoinPath(folder, os::platform::ConfigurationFolderName(StoreName(path))), os::FileNameOf(path));
 }
 
 }  // namespace

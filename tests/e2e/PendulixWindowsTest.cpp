@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "AudioRecording.h"
@@ -169,6 +172,63 @@ TEST_P(PendulixWindowsTest, ADragMovesTheWindowAndTheNextStartComesUpThere) {
   EXPECT_EQ(app.Top(), top);
   app.Click(kOffClick.x, kOffClick.y);
   e2e::ExpectCleanEnd(app, Said::Anything);
+}
+
+// A copy under Program Files, where Windows keeps programs from writing beside themselves, keeps
+// each user's settings in %APPDATA%\Pendulix\pendulix.ini, starting from the site's defaults in
+// %ProgramData%\Pendulix\pendulix.ini until it exists; a file beside the exe is left alone.
+class PendulixWindowsInstalledTest : public ::testing::Test {
+ protected:
+  static std::filesystem::path DriveC() { return std::filesystem::path(E2E_WINE_PREFIX) / "drive_c"; }
+  static std::filesystem::path UserFile() {
+    const char* user = std::getenv("USER");
+    return DriveC() / "users" / (user && *user ? user : "root") / "AppData/Roaming/Pendulix/pendulix.ini";
+  }
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    Clean();
+  }
+  void TearDown() override {
+    EndWine();
+    Clean();
+  }
+  static void Clean() {
+    std::filesystem::remove_all(DriveC() / "Program Files/Pendulix");
+    std::filesystem::remove_all(DriveC() / "ProgramData/Pendulix");
+    std::filesystem::remove_all(UserFile().parent_path());
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  XvfbDesktop desktop;
+};
+
+TEST_F(PendulixWindowsInstalledTest, UnderProgramFilesTheUserKeepsTheirSettingsInAppDataFromTheSitesDefaults) {
+  const std::filesystem::path installed = DriveC() / "Program Files/Pendulix";
+  auto windows = UnderWine();
+  windows.folder = installed.string();
+  windows.windowsPath = "C:\\Program Files\\Pendulix\\pendulix.exe";
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, windows};
+  const std::string beside = "[PENDULIX]\r\nTempo=77\r\n";
+  Write(installed / "pendulix.ini", beside);
+  Write(DriveC() / "ProgramData/Pendulix/pendulix.ini", "[PENDULIX]\r\nTempo=90\r\nBeats=3\r\n");
+
+  ASSERT_NE(e2e::StartAndWait(app), "");
+  app.Click(kArrowX, kTempoUpY);
+  std::this_thread::sleep_for(300ms);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+
+  const std::string settings = Read(UserFile());
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Tempo"), "91") << "the site's 90, one step up: " << settings;
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Beats"), "3") << settings;
+  EXPECT_EQ(Read(installed / "pendulix.ini"), beside) << "the file beside the installed exe";
 }
 
 // The clicks, heard: wine's PulseAudio driver plays the program's WASAPI stream to a private

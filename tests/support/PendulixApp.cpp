@@ -61,11 +61,15 @@ PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executab
     : desktop_(desktop), executable_(executable) {}
 
 PendulixApp::PendulixApp(const XvfbDesktop& desktop, const std::string& executable, const Windows& windows)
-    : desktop_(desktop), executable_(folder_.Path("pendulix.exe")), launcher_{windows.wineRun},
-      launcherEnvironment_{{"PENDULIX_WINEPREFIX", windows.prefix}} {
-  std::filesystem::copy_file(executable, executable_);
+    : desktop_(desktop), launcher_{windows.wineRun}, launcherEnvironment_{{"PENDULIX_WINEPREFIX", windows.prefix}},
+      runAs_(windows.windowsPath) {
+  const std::filesystem::path folder = windows.folder.empty() ? folder_.Path("") : windows.folder;
+  std::filesystem::create_directories(folder);
+  executable_ = (folder / "pendulix.exe").string();
+  std::filesystem::copy_file(executable, executable_, std::filesystem::copy_options::overwrite_existing);
   for (const std::string& file : windows.besideFiles)
-    std::filesystem::copy_file(file, folder_.Path(std::filesystem::path(file).filename().string()));
+    std::filesystem::copy_file(file, folder / std::filesystem::path(file).filename(),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void PendulixApp::WriteSettings(const std::string& text) const { WriteFile(SettingsPath(), text); }
@@ -80,7 +84,7 @@ void PendulixApp::Start(const std::map<std::string, std::string>& environment, s
   for (const auto& [name, value] : launcherEnvironment_) all[name] = value;
   for (const auto& [name, value] : environment) all[name] = value;
   std::vector<std::string> argv = launcher_;
-  argv.push_back(executable_);
+  argv.push_back(runAs_.empty() ? executable_ : runAs_);
   process_.emplace(argv, all, folder_.Path("out"), folder_.Path("err"), user);
 }
 

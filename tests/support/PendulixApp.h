@@ -44,6 +44,12 @@ class PendulixApp {
     std::string wineRun;
     std::string prefix;
     std::vector<std::string> besideFiles;
+    // Where it is put, for a folder of the test's choosing (a Windows program folder in the
+    // prefix's drive C:); otherwise the fresh folder.
+    std::string folder;
+    // What wine is told to run: the exe's path as Windows names it (C:\...), which is what a
+    // program knows of where it lies; otherwise its Linux path (Z:\... to the program).
+    std::string windowsPath;
   };
   PendulixApp(const XvfbDesktop& desktop, const std::string& executable, const Windows& windows);
 
@@ -93,6 +99,7 @@ class PendulixApp {
   std::optional<ChildProcess> process_;
   std::vector<std::string> launcher_;
   std::map<std::string, std::string> launcherEnvironment_;
+  std::string runAs_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;

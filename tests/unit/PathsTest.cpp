@@ -143,6 +143,30 @@ TEST(PathComponents, AreTheNamesBelowTheRoot) {
   EXPECT_EQ(os::ComponentsOf("C:beat", PathStyle::Windows), Names{"beat"});
 }
 
+TEST(PathsWithin, AreTheFolderOrBelowItNamedAlike) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    PathStyle style;
+    bool within;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Pendulix\\pendulix.exe", "C:\\Program Files", PathStyle::Windows, true},
+      {"c:/program files/Pendulix", "C:\\Program Files\\", PathStyle::Windows, true},
+      {"C:\\Program Files", "C:\\Program Files", PathStyle::Windows, true},
+      {"C:\\Program Files (x86)\\Pendulix", "C:\\Program Files", PathStyle::Windows, false},
+      {"D:\\Program Files\\Pendulix", "C:\\Program Files", PathStyle::Windows, false},
+      {"C:\\Users\\me\\Pendulix", "C:\\Program Files", PathStyle::Windows, false},
+      {"Program Files\\Pendulix", "C:\\Program Files", PathStyle::Windows, false},
+      {"\\\\server\\share\\Apps\\beat", "\\\\SERVER\\share\\apps", PathStyle::Windows, true},
+      {"/usr/bin/pendulix", "/usr", PathStyle::Posix, true},
+      {"/USR/bin/pendulix", "/usr", PathStyle::Posix, false},
+      {"/usrlocal/bin", "/usr", PathStyle::Posix, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(os::PathLiesWithin(c.path, c.folder, c.style), c.within) << c.path << " within " << c.folder;
+}
+
 // The build names the platform it is for.
 TEST(NativePaths, FollowThisPlatformsRules) {
   const PathStyle native = PathStyle::PENDULIX_NATIVE_PATH_STYLE;

@@ -55,4 +55,8 @@ void MakeUserFolders(const std::string& folder) {
   }
 }
 
+std::vector<std::string> InstalledProgramsFolders() { return {}; }
+
+std::string ConfigurationFolderName(const std::string& name) { return name; }
+
 }  // namespace os::platform

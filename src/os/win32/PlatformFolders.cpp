@@ -33,6 +33,19 @@ std::vector<std::string> SiteConfigurationFolders() {
   return {"C:\\ProgramData"};
 }
 
+std::vector<std::string> InstalledProgramsFolders() {
+  std::vector<std::string> folders;
+  for (REFKNOWNFOLDERID folder : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86})
+    if (auto path = KnownFolder(folder)) folders.push_back(*path);
+  return folders;
+}
+
+std::string ConfigurationFolderName(const std::string& name) {
+  std::string capitalised = name;
+  if (!capitalised.empty() && capitalised[0] >= 'a' && capitalised[0] <= 'z') capitalised[0] -= 'a' - 'A';
+  return capitalised;
+}
+
 // The folders under the user's profile inherit its ACL, which is the user's own.
 void MakeUserFolders(const std::string& folder) {
   std::string made(RootOf(folder));

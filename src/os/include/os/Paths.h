@@ -52,4 +52,9 @@ std::string JoinPath(std::string_view folder, std::string_view relative, PathSty
 // trailing separator) left out.
 std::vector<std::string> ComponentsOf(std::string_view path, PathStyle style = NativePathStyle());
 
+// `path` names `folder` or something below it, both absolute and named alike: the same root and
+// the same names from there (on Windows regardless of the letters' case, as its file systems
+// take them; "." and ".." are not resolved).
+bool PathLiesWithin(std::string_view path, std::string_view folder, PathStyle style = NativePathStyle());
+
 }  // namespace os

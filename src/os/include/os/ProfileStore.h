@@ -15,7 +15,9 @@
 //
 // What tells an installed copy is what its installation lays down: the file
 // DATADIR/NAME/installed, where DATADIR is the installation's data folder (share) beside the
-// executable's (bin). Every other file is itself.
+// executable's (bin); on Windows also the folder it lies in: one under Program Files, which
+// Windows keeps programs from writing into. Every other file is itself. On Windows the folders
+// are %APPDATA%\Name\NAME.ini and %ProgramData%\Name\NAME.ini, Name capitalised.
 #pragma once
 
 #include <optional>
