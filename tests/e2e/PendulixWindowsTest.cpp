@@ -4,17 +4,24 @@
 // the Linux program's, the arrows, the keys and PAUSE, the ways to end it with the settings
 // written beside the exe, and its clicks heard through a sound server of the test's own (wine's
 // PulseAudio driver under the program's WASAPI stream), timed by the first sample out of
-// digital silence.
+// digital silence; and with Link on, inside a network of the test's own, beside LinkHut.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "AudioRecording.h"
 #include "PngWriter.h"
+#include "support/ChildProcess.h"
+#include "support/LinkHutPeer.h"
+#include "support/NetworkNamespace.h"
 #include "support/PendulixE2e.h"
 #include "support/SoundServer.h"
 
@@ -246,6 +253,86 @@ TEST_P(PendulixWindowsSoundTest, TheClicksFallExactlyOnTheGridWithEveryFourthAcc
               tempo, p99, meanError, clicks.size());
   EXPECT_LE(p99, 0.1) << intervals;
   EXPECT_NEAR(meanError, 0, 0.01) << intervals;
+}
+
+// With Link on, inside a network namespace of the test's own (never the machine's network).
+// Wine makes a Windows program's sockets in its wineserver, not in the program: a program run in
+// the namespace beside a server started outside it would announce itself on the machine's
+// network. The wine processes the program starts (its services, and the driver that lists the
+// network interfaces) are its children, on its network. So the test ends any server of the
+// prefix, starts one inside the namespace, and only then the program, inside it too; a second
+// server of the prefix would end at once, finding it held.
+class PendulixWindowsLinkTest : public ::testing::Test {
+ protected:
+  static constexpr auto kLinkPatience = 30s;  // wine's start, then Link's peers finding each other
+
+  static std::string Joined(std::size_t peers) {
+    return std::string("Pendulix \u2014 Link, ") + std::to_string(peers) + (peers == 1 ? " peer" : " peers");
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    ASSERT_EQ(network.Failure(), "");
+    EndWine();
+    if (!std::filesystem::exists(E2E_WINE_PREFIX "/.made")) {
+      // Made on first use by the launcher, inside the namespace as well; its server then ended.
+      int status = -1;
+      network.Run({"env", "PENDULIX_WINEPREFIX=" E2E_WINE_PREFIX, E2E_WINE_RUN, "wineboot"}, &status);
+      ASSERT_EQ(status, 0) << "the wine prefix could not be made";
+      EndWine();
+    }
+    server = std::make_unique<e2e::ChildProcess>(
+        network.Inside({"wineserver", "--foreground", "--persistent"}), std::map<std::string, std::string>{{"WINEPREFIX", E2E_WINE_PREFIX}},
+        app.FilePath("wineserver.out"), app.FilePath("wineserver.err"));
+    ASSERT_FALSE(server->WaitForExit(1s)) << "the wine server ended: " << server->Errors();
+    struct stat inside {}, ours {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(server->Pid()) + "/ns/net").c_str(), &ours), 0);
+    ASSERT_EQ(stat(("/run/netns/" + network.Name()).c_str(), &inside), 0);
+    ASSERT_EQ(ours.st_ino, inside.st_ino) << "the wine server is not on the test's network";
+  }
+  void TearDown() override { EndWine(); }
+
+  XvfbDesktop desktop;
+  e2e::NetworkNamespace network;
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
+  std::unique_ptr<e2e::ChildProcess> server;
+};
+
+TEST_F(PendulixWindowsLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATempoTypedInIt) {
+  using HutState = e2e::LinkHutPeer::State;
+  e2e::LinkHutPeer hut(network);
+  ASSERT_EQ(hut.Failure(), "");
+  hut.Type('a');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kLinkPatience));
+  // Of two sessions that meet, Link keeps the one that began more than half a second before
+  // the other: LinkHut's, begun well before wine has started the program.
+  std::this_thread::sleep_for(1500ms);
+
+  app.WriteSettings("[PENDULIX]\nTempo=100\n[LINK]\nEnabled=1\n");
+  app.WrapLauncher(network.Inside({}));
+  app.Start();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << "not joined; the program said: " << app.Process().Errors();
+  const auto joined = hut.WaitUntil([](const HutState& s) { return s.peers == 1; }, kLinkPatience);
+  ASSERT_TRUE(joined) << "LinkHut sees no peer";
+  EXPECT_DOUBLE_EQ(joined->tempo, 120) << "joining took the session's tempo, and left it alone";
+  const std::string sockets = network.Run({"ss", "-uanp"});
+  EXPECT_NE(sockets.find("\"pendulix.exe\""), std::string::npos) << "Link's sockets are not on the test's network: " << sockets;
+
+  // The tempo box has the focus, its text selected.
+  app.Type("140");
+  app.Key("Return");
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 140) < 0.01; }, 5s))
+      << "LinkHut shows " << (hut.Shown() ? hut.Shown()->tempo : 0);
+
+  hut.Type('w');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 139) < 0.01; }, 5s));
+  std::this_thread::sleep_for(1s);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  const std::string settings = app.Settings();
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Tempo"), "139") << "the box followed within a second: " << settings;
+  EXPECT_EQ(e2e::SettingValue(settings, "LINK", "Enabled"), "1") << settings;
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kLinkPatience)) << "LinkHut still sees it";
 }
 
 }  // namespace
