@@ -7,6 +7,7 @@
 // digital silence; and with Link on, inside a network of the test's own, beside LinkHut.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -292,6 +293,26 @@ class PendulixWindowsLinkTest : public ::testing::Test {
   }
   void TearDown() override { EndWine(); }
 
+  // Each click's onset, in seconds, on one side of a recording, and whether it is an accent:
+  // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
+  struct Click {
+    double seconds;
+    bool accent;
+  };
+  static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
+    const auto onsets = pendulix_tools::FindClicks(side);
+    std::vector<Click> clicks;
+    std::size_t likeFirst = 0;
+    for (const std::size_t onset : onsets) {
+      const bool like = clicks.empty() || pendulix_tools::Likeness(side, onsets.front(), onset, side.FramesIn(0.02)) > 0.95;
+      likeFirst += like ? 1 : 0;
+      clicks.push_back({side.Seconds(static_cast<double>(onset)), like});
+    }
+    if (2 * likeFirst > clicks.size())
+      for (Click& click : clicks) click.accent = !click.accent;
+    return clicks;
+  }
+
   XvfbDesktop desktop;
   e2e::NetworkNamespace network;
   PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
@@ -333,6 +354,73 @@ TEST_F(PendulixWindowsLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutS
   EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Tempo"), "139") << "the box followed within a second: " << settings;
   EXPECT_EQ(e2e::SettingValue(settings, "LINK", "Enabled"), "1") << settings;
   EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kLinkPatience)) << "LinkHut still sees it";
+}
+
+// The exe and the Linux program, Link on in both, heard through one private PulseAudio, each on
+// a side of its own: once the exe has joined, their clicks are heard together, the accents on the
+// same beats. The Linux program asks the server how late what it writes is heard; the exe places
+// its clicks by wine's IAudioClock, which counts what wine has handed to PulseAudio, not what is
+// heard: the server's own latency is left out, and the two land a millisecond or two apart,
+// earlier or later from one run to the next.
+TEST_F(PendulixWindowsLinkTest, ItAndTheLinuxProgramBesideItClickTogether) {
+  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
+  ASSERT_TRUE(server.Running()) << "the sound server did not start: " << server.Failure();
+  PendulixApp native(desktop, E2E_PENDULIX);
+  const std::string path = app.FilePath("heard.raw");
+  auto recorder = server.Record(path);
+  std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
+
+  native.WriteSettings("[PENDULIX]\nTempo=100\nBeats=4\n[LINK]\nEnabled=1\n");
+  native.SetLauncher(network.Inside({}));
+  native.Start(server.Environment("right"));
+  // Notes of the Windows kit that fall silent before the next beat, each click timed by its
+  // first sample out of silence.
+  app.WriteSettings("[PENDULIX]\nTempo=137\nBeats=4\n[LINK]\nEnabled=1\n[MIDI]\nMajorTick=31\nMinorTick=33\n");
+  app.WrapLauncher(network.Inside({}));
+  app.Start(server.Environment("left"));
+  ASSERT_TRUE(native.WaitForWindow(kLinkPatience, Joined(1))) << native.Process().Errors();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << app.Process().Errors();
+  std::this_thread::sleep_for(12s);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  native.Process().Signal(SIGTERM);
+  const auto nativeEnd = native.Process().WaitForExit(kLinkPatience);
+  ASSERT_TRUE(nativeEnd && nativeEnd->exited && nativeEnd->code == 0) << native.Process().Errors();
+  recorder.reset();
+
+  const auto heard = pendulix_tools::ReadRawRecording(path, server.SampleRate(), e2e::SoundServer::kChannels);
+  const auto windows = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
+  const auto linux = ClicksOf(pendulix_tools::ChannelOf(heard, 1));
+  ASSERT_GE(windows.size(), 10u);
+  ASSERT_GE(linux.size(), 10u);
+  const auto pattern = [](const std::vector<Click>& clicks) {
+    std::string text;
+    for (const Click& click : clicks) text += click.accent ? 'A' : '-';
+    return text;
+  };
+  SCOPED_TRACE("the exe's accents " + pattern(windows) + ", the Linux program's " + pattern(linux));
+  // The exe's first click comes before it has joined.
+  const double settled = windows.front().seconds + 3.0;
+  std::size_t compared = 0, accents = 0;
+  double worst = 0, sum = 0;
+  for (const Click& click : windows) {
+    // The last clicks may be cut short as the two end, one before the other.
+    if (click.seconds < settled || click.seconds > std::min(windows.back().seconds, linux.back().seconds) - 0.5) continue;
+    const Click* nearest = &linux.front();
+    for (const Click& other : linux)
+      if (std::abs(other.seconds - click.seconds) < std::abs(nearest->seconds - click.seconds)) nearest = &other;
+    const double late = (click.seconds - nearest->seconds) * 1000;
+    worst = std::max(worst, std::abs(late));
+    sum += late;
+    EXPECT_LE(std::abs(late), 5.0) << "a click of the exe at " << click.seconds << " s";
+    EXPECT_EQ(click.accent, nearest->accent) << "at " << click.seconds << " s";
+    ++compared;
+    accents += click.accent ? 1 : 0;
+  }
+  ASSERT_GE(compared, 8u);
+  EXPECT_GE(accents, 2u) << "every fourth click is an accent";
+  std::printf("the exe's clicks %+.3f ms after the Linux program's on average, at most %.3f ms apart, over %zu clicks\n",
+              sum / static_cast<double>(compared), worst, compared);
 }
 
 }  // namespace
