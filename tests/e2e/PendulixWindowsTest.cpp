@@ -4,8 +4,11 @@
 // the Linux program's, the arrows, the keys and PAUSE, the ways to end it with the settings
 // written beside the exe, and its clicks heard through a sound server of the test's own (wine's
 // PulseAudio driver under the program's WASAPI stream), timed by the first sample out of
-// digital silence.
+// digital silence; and with Link on, inside a network of the test's own, beside LinkHut.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include "AudioRecording.h"
 #include "PngWriter.h"
+#include "support/ChildProcess.h"
+#include "support/LinkHutPeer.h"
+#include "support/NetworkNamespace.h"
 #include "support/PendulixE2e.h"
 #include "support/SoundServer.h"
 
@@ -59,7 +66,9 @@ class PendulixWindowsTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
-    if (GetParam()) ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+    if (GetParam()) {
+      ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+    }
   }
   void TearDown() override { EndWine(); }
 
@@ -79,7 +88,9 @@ TEST_P(PendulixWindowsTest, ItsWindowIsTheLinuxProgramsOutsideTheDigitsAndOffWri
   {
     XvfbDesktop nativeDesktop;
     ASSERT_TRUE(nativeDesktop.Running()) << "the second Xvfb did not start";
-    if (GetParam()) ASSERT_TRUE(nativeDesktop.StartWindowManager()) << "openbox did not start";
+    if (GetParam()) {
+      ASSERT_TRUE(nativeDesktop.StartWindowManager()) << "openbox did not start";
+    }
     PendulixApp native{nativeDesktop, E2E_PENDULIX};
     e2e::StartAndWait(native);
     std::this_thread::sleep_for(500ms);
@@ -306,6 +317,173 @@ TEST_P(PendulixWindowsSoundTest, TheClicksFallExactlyOnTheGridWithEveryFourthAcc
               tempo, p99, meanError, clicks.size());
   EXPECT_LE(p99, 0.1) << intervals;
   EXPECT_NEAR(meanError, 0, 0.01) << intervals;
+}
+
+// With Link on, inside a network namespace of the test's own (never the machine's network).
+// Wine makes a Windows program's sockets in its wineserver, not in the program: a program run in
+// the namespace beside a server started outside it would announce itself on the machine's
+// network. The wine processes the program starts (its services, and the driver that lists the
+// network interfaces) are its children, on its network. So the test ends any server of the
+// prefix, starts one inside the namespace, and only then the program, inside it too; a second
+// server of the prefix would end at once, finding it held.
+class PendulixWindowsLinkTest : public ::testing::Test {
+ protected:
+  static constexpr auto kLinkPatience = 30s;  // wine's start, then Link's peers finding each other
+
+  static std::string Joined(std::size_t peers) {
+    return std::string("Pendulix \u2014 Link, ") + std::to_string(peers) + (peers == 1 ? " peer" : " peers");
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Running()) << "Xvfb did not start";
+    ASSERT_EQ(network.Failure(), "");
+    EndWine();
+    if (!std::filesystem::exists(E2E_WINE_PREFIX "/.made")) {
+      // Made on first use by the launcher, inside the namespace as well; its server then ended.
+      int status = -1;
+      network.Run({"env", "PENDULIX_WINEPREFIX=" E2E_WINE_PREFIX, E2E_WINE_RUN, "wineboot"}, &status);
+      ASSERT_EQ(status, 0) << "the wine prefix could not be made";
+      EndWine();
+    }
+    server = std::make_unique<e2e::ChildProcess>(
+        network.Inside({"wineserver", "--foreground", "--persistent"}), std::map<std::string, std::string>{{"WINEPREFIX", E2E_WINE_PREFIX}},
+        app.FilePath("wineserver.out"), app.FilePath("wineserver.err"));
+    ASSERT_FALSE(server->WaitForExit(1s)) << "the wine server ended: " << server->Errors();
+    struct stat inside {}, ours {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(server->Pid()) + "/ns/net").c_str(), &ours), 0);
+    ASSERT_EQ(stat(("/run/netns/" + network.Name()).c_str(), &inside), 0);
+    ASSERT_EQ(ours.st_ino, inside.st_ino) << "the wine server is not on the test's network";
+  }
+  void TearDown() override { EndWine(); }
+
+  // Each click's onset, in seconds, on one side of a recording, and whether it is an accent:
+  // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
+  struct Click {
+    double seconds;
+    bool accent;
+  };
+  static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
+    const auto onsets = pendulix_tools::FindClicks(side);
+    std::vector<Click> clicks;
+    std::size_t likeFirst = 0;
+    for (const std::size_t onset : onsets) {
+      const bool like = clicks.empty() || pendulix_tools::Likeness(side, onsets.front(), onset, side.FramesIn(0.02)) > 0.95;
+      likeFirst += like ? 1 : 0;
+      clicks.push_back({side.Seconds(static_cast<double>(onset)), like});
+    }
+    if (2 * likeFirst > clicks.size())
+      for (Click& click : clicks) click.accent = !click.accent;
+    return clicks;
+  }
+
+  XvfbDesktop desktop;
+  e2e::NetworkNamespace network;
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
+  std::unique_ptr<e2e::ChildProcess> server;
+};
+
+TEST_F(PendulixWindowsLinkTest, ItJoinsLinkHutsSessionFollowsItsTempoAndLinkHutShowsATempoTypedInIt) {
+  using HutState = e2e::LinkHutPeer::State;
+  e2e::LinkHutPeer hut(network);
+  ASSERT_EQ(hut.Failure(), "");
+  hut.Type('a');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return s.enabled; }, kLinkPatience));
+  // Of two sessions that meet, Link keeps the one that began more than half a second before
+  // the other: LinkHut's, begun well before wine has started the program.
+  std::this_thread::sleep_for(1500ms);
+
+  app.WriteSettings("[PENDULIX]\nTempo=100\n[LINK]\nEnabled=1\n");
+  app.WrapLauncher(network.Inside({}));
+  app.Start();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << "not joined; the program said: " << app.Process().Errors();
+  const auto joined = hut.WaitUntil([](const HutState& s) { return s.peers == 1; }, kLinkPatience);
+  ASSERT_TRUE(joined) << "LinkHut sees no peer";
+  EXPECT_DOUBLE_EQ(joined->tempo, 120) << "joining took the session's tempo, and left it alone";
+  const std::string sockets = network.Run({"ss", "-uanp"});
+  EXPECT_NE(sockets.find("\"pendulix.exe\""), std::string::npos) << "Link's sockets are not on the test's network: " << sockets;
+
+  // The tempo box has the focus, its text selected.
+  app.Type("140");
+  app.Key("Return");
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 140) < 0.01; }, 5s))
+      << "LinkHut shows " << (hut.Shown() ? hut.Shown()->tempo : 0);
+
+  hut.Type('w');
+  ASSERT_TRUE(hut.WaitUntil([](const HutState& s) { return std::abs(s.tempo - 139) < 0.01; }, 5s));
+  std::this_thread::sleep_for(1s);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  const std::string settings = app.Settings();
+  EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Tempo"), "139") << "the box followed within a second: " << settings;
+  EXPECT_EQ(e2e::SettingValue(settings, "LINK", "Enabled"), "1") << settings;
+  EXPECT_TRUE(hut.WaitUntil([](const HutState& s) { return s.peers == 0; }, kLinkPatience)) << "LinkHut still sees it";
+}
+
+// The exe and the Linux program, Link on in both, heard through one private PulseAudio, each on
+// a side of its own: once the exe has joined, their clicks are heard together, the accents on the
+// same beats. The Linux program asks the server how late what it writes is heard; the exe places
+// its clicks by wine's IAudioClock, which counts what wine has handed to PulseAudio, not what is
+// heard: the server's own latency is left out, and the two land a millisecond or two apart,
+// earlier or later from one run to the next.
+TEST_F(PendulixWindowsLinkTest, ItAndTheLinuxProgramBesideItClickTogether) {
+  e2e::SoundServer server(e2e::SoundServer::Sides::Apart);
+  ASSERT_TRUE(server.Running()) << "the sound server did not start: " << server.Failure();
+  PendulixApp native(desktop, E2E_PENDULIX);
+  const std::string path = app.FilePath("heard.raw");
+  auto recorder = server.Record(path);
+  std::this_thread::sleep_for(3s);  // the sink renders ahead until someone listens closely
+
+  native.WriteSettings("[PENDULIX]\nTempo=100\nBeats=4\n[LINK]\nEnabled=1\n");
+  native.SetLauncher(network.Inside({}));
+  native.Start(server.Environment("right"));
+  // Notes of the Windows kit that fall silent before the next beat, each click timed by its
+  // first sample out of silence.
+  app.WriteSettings("[PENDULIX]\nTempo=137\nBeats=4\n[LINK]\nEnabled=1\n[MIDI]\nMajorTick=31\nMinorTick=33\n");
+  app.WrapLauncher(network.Inside({}));
+  app.Start(server.Environment("left"));
+  ASSERT_TRUE(native.WaitForWindow(kLinkPatience, Joined(1))) << native.Process().Errors();
+  ASSERT_TRUE(app.WaitForWindow(kLinkPatience, Joined(1))) << app.Process().Errors();
+  std::this_thread::sleep_for(12s);
+  app.Click(kOffClick.x, kOffClick.y);
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  native.Process().Signal(SIGTERM);
+  const auto nativeEnd = native.Process().WaitForExit(kLinkPatience);
+  ASSERT_TRUE(nativeEnd && nativeEnd->exited && nativeEnd->code == 0) << native.Process().Errors();
+  recorder.reset();
+
+  const auto heard = pendulix_tools::ReadRawRecording(path, server.SampleRate(), e2e::SoundServer::kChannels);
+  const auto windows = ClicksOf(pendulix_tools::ChannelOf(heard, 0));
+  const auto linux = ClicksOf(pendulix_tools::ChannelOf(heard, 1));
+  ASSERT_GE(windows.size(), 10u);
+  ASSERT_GE(linux.size(), 10u);
+  const auto pattern = [](const std::vector<Click>& clicks) {
+    std::string text;
+    for (const Click& click : clicks) text += click.accent ? 'A' : '-';
+    return text;
+  };
+  SCOPED_TRACE("the exe's accents " + pattern(windows) + ", the Linux program's " + pattern(linux));
+  // The exe's first click comes before it has joined.
+  const double settled = windows.front().seconds + 3.0;
+  std::size_t compared = 0, accents = 0;
+  double worst = 0, sum = 0;
+  for (const Click& click : windows) {
+    // The last clicks may be cut short as the two end, one before the other.
+    if (click.seconds < settled || click.seconds > std::min(windows.back().seconds, linux.back().seconds) - 0.5) continue;
+    const Click* nearest = &linux.front();
+    for (const Click& other : linux)
+      if (std::abs(other.seconds - click.seconds) < std::abs(nearest->seconds - click.seconds)) nearest = &other;
+    const double late = (click.seconds - nearest->seconds) * 1000;
+    worst = std::max(worst, std::abs(late));
+    sum += late;
+    EXPECT_LE(std::abs(late), 5.0) << "a click of the exe at " << click.seconds << " s";
+    EXPECT_EQ(click.accent, nearest->accent) << "at " << click.seconds << " s";
+    ++compared;
+    accents += click.accent ? 1 : 0;
+  }
+  ASSERT_GE(compared, 8u);
+  EXPECT_GE(accents, 2u) << "every fourth click is an accent";
+  std::printf("the exe's clicks %+.3f ms after the Linux program's on average, at most %.3f ms apart, over %zu clicks\n",
+              sum / static_cast<double>(compared), worst, compared);
 }
 
 }  // namespace

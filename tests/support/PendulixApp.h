@@ -66,6 +66,12 @@ class PendulixApp {
   // What the program is started through from now on: `launcher` and its arguments, then the
   // program (a network namespace's `ip netns exec NAME`, say).
   void SetLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+  // Puts `outer` before the launcher there is (a network namespace's `ip netns exec NAME`
+  // before wine's).
+  void WrapLauncher(std::vector<std::string> outer) {
+    outer.insert(outer.end(), launcher_.begin(), launcher_.end());
+    launcher_ = std::move(outer);
+  }
   ChildProcess& Process() { return *process_; }
   // Waits for the window "Pendulix" (or of the title given) and for its skin on the screen;
   // its X window id.
