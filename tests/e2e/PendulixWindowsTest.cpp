@@ -50,7 +50,7 @@ void WritePicture(const std::string& name, const Screenshot& shot) {
 }
 
 e2e::PendulixApp::Windows UnderWine() {
-  return {E2E_WINE_RUN, E2E_WINE_PREFIX, {E2E_WINDOWS_DRUM_KIT}};
+  return {.wineRun = E2E_WINE_RUN, .prefix = E2E_WINE_PREFIX, .besideFiles = {E2E_WINDOWS_DRUM_KIT}, .folder = {}, .windowsPath = {}};
 }
 
 // Ends what wine keeps running between programs (its server and the desktop process that
