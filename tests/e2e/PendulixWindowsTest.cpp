@@ -356,25 +356,8 @@ class PendulixWindowsLinkTest : public ::testing::Test {
   }
   void TearDown() override { EndWine(); }
 
-  // Each click's onset, in seconds, on one side of a recording, and whether it is an accent:
-  // the clicks fall in two kinds by their sound, and at 4 beats a bar the accents are the fewer.
-  struct Click {
-    double seconds;
-    bool accent;
-  };
-  static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) {
-    const auto onsets = pendulix_tools::FindClicks(side);
-    std::vector<Click> clicks;
-    std::size_t likeFirst = 0;
-    for (const std::size_t onset : onsets) {
-      const bool like = clicks.empty() || pendulix_tools::Likeness(side, onsets.front(), onset, side.FramesIn(0.02)) > 0.95;
-      likeFirst += like ? 1 : 0;
-      clicks.push_back({side.Seconds(static_cast<double>(onset)), like});
-    }
-    if (2 * likeFirst > clicks.size())
-      for (Click& click : clicks) click.accent = !click.accent;
-    return clicks;
-  }
+  using Click = pendulix_tools::HeardClick;
+  static std::vector<Click> ClicksOf(const pendulix_tools::Recording& side) { return pendulix_tools::HeardClicks(side); }
 
   XvfbDesktop desktop;
   e2e::NetworkNamespace network;

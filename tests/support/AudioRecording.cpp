@@ -162,4 +162,18 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
+std::vector<HeardClick> HeardClicks(const Recording& side) {
+  const auto onsets = FindClicks(side);
+  std::vector<HeardClick> clicks;
+  std::size_t likeFirst = 0;
+  for (const std::size_t onset : onsets) {
+    const bool like = clicks.empty() || Likeness(side, onsets.front(), onset, side.FramesIn(0.02)) > 0.95;
+    likeFirst += like ? 1 : 0;
+    clicks.push_back({side.Seconds(static_cast<double>(onset)), like});
+  }
+  if (2 * likeFirst > clicks.size())
+    for (HeardClick& click : clicks) click.accent = !click.accent;
+  return clicks;
+}
+
 }  // namespace pendulix_tools

@@ -68,4 +68,13 @@ double Likeness(const Recording& recording, std::size_t first, std::size_t secon
 // The value below which `fraction` (0..1) of `values` lie, by nearest rank.
 double Percentile(std::vector<double> values, double fraction);
 
+// A click heard on one side of a recording: where it begins, in seconds, and whether it is an
+// accent. The clicks fall in two kinds by their sound, and at more than two beats a bar the
+// accents are the fewer. (The first click heard need not be the first beat of a bar.)
+struct HeardClick {
+  double seconds;
+  bool accent;
+};
+std::vector<HeardClick> HeardClicks(const Recording& side);
+
 }  // namespace pendulix_tools
