@@ -6,12 +6,20 @@
 #
 #   ./bench.sh          every benchmark but the soak: about half an hour
 #   ./bench.sh --long   and the soak too: half an hour of the real executable (soak_bench)
+#
+# With a Windows build (scripts/build-windows.sh) in build-windows/ or $PENDULIX_WINDOWS_BUILD,
+# wine_bench runs its exe under wine beside the Linux executable too; without one it is not built.
 set -euo pipefail
 cd "$(dirname "$0")"
 long=false
 if [[ "${1:-}" == "--long" ]]; then long=true; fi
 scripts/install-deps.sh bench  # the desktop benchmarks run the program on an Xvfb and a sound server, as the tests do
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON >/dev/null
+windows_build=$(realpath -m "${PENDULIX_WINDOWS_BUILD:-build-windows}")
+if [[ ! -f "$windows_build/pendulix.exe" || ! -f "$windows_build/drums.sf2" ]]; then
+  windows_build=
+  rm -f build-bench/bench/wine_bench  # of an earlier Windows build, since gone
+fi
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPENDULIX_BENCH=ON -DPENDULIX_WINDOWS_BUILD="$windows_build" >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 mkdir -p build-bench/logs
 failed=()
