@@ -149,15 +149,36 @@ TEST_P(PendulixWindowsTest, ItsWindowIsTheLinuxProgramsOutsideTheDigitsAndOffWri
   EXPECT_EQ(e2e::SettingValue(settings, "PENDULIX", "Beats"), "4") << settings;
 }
 
-TEST_P(PendulixWindowsTest, ACloseRequestEndsItWithTheTypedTempoWritten) {
-  const std::string window = e2e::StartAndWait(app);
-  ASSERT_NE(window, "");
-  app.Type("96");
-  app.Key("Return");
-  std::this_thread::sleep_for(300ms);
-  ASSERT_TRUE(desktop.RequestClose(window));
-  e2e::ExpectCleanEnd(app, Said::Anything);
-  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "96") << app.Settings();
+// A close request from the window system, and Windows ending the session (wine's
+// `wineboot --end-session` sends WM_QUERYENDSESSION and WM_ENDSESSION to every window, as
+// Windows does at a sign-out or a shutdown).
+TEST_P(PendulixWindowsTest, ACloseRequestAndTheSessionsEndEachEndItWithTheTypedTempoWritten) {
+  struct Way {
+    const char* what;
+    const char* tempo;
+    bool sessionEnd;
+  };
+  for (const Way& way : {Way{"a close request", "96", false}, Way{"the session's end", "97", true}}) {
+    SCOPED_TRACE(way.what);
+    const std::string window = e2e::StartAndWait(app);
+    ASSERT_NE(window, "");
+    app.Type(way.tempo);
+    app.Key("Return");
+    std::this_thread::sleep_for(300ms);
+    if (way.sessionEnd) {
+      auto environment = desktop.Environment();
+      environment["PENDULIX_WINEPREFIX"] = E2E_WINE_PREFIX;
+      e2e::ChildProcess ending({E2E_WINE_RUN, "wineboot", "--end-session"}, environment, app.FilePath("end.out"),
+                               app.FilePath("end.err"));
+      const auto ended = ending.WaitForExit(kPatience);
+      ASSERT_TRUE(ended) << "wineboot --end-session did not end";
+      EXPECT_TRUE(ended->exited && ended->code == 0) << ending.Errors();
+    } else {
+      ASSERT_TRUE(desktop.RequestClose(window));
+    }
+    e2e::ExpectCleanEnd(app, Said::Anything);
+    EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), way.tempo) << app.Settings();
+  }
 }
 
 TEST_P(PendulixWindowsTest, ADragMovesTheWindowAndTheNextStartComesUpThere) {
