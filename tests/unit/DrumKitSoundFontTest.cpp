@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "RiffWriter.h"
+
 #include "backends/synth/DrumKitSoundFont.h"
 #include "backends/synth/SoundFontSearch.h"
 #include "backends/synth/Synthesizer.h"
@@ -163,33 +165,11 @@ TEST(DrumKitSoundFontTest, NothingSoundsAgainOnceADrumHasFaded) {
 
 // ---- A small soundfont of our own ----
 
-void Put16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(Bytes& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-void PutText(Bytes& out, const char* text, std::size_t size) {
-  const std::size_t length = std::min(std::strlen(text), size);
-  out.insert(out.end(), text, text + length);
-  out.resize(out.size() + size - length);
-}
-Bytes Chunk(const char* id, const Bytes& data) {
-  Bytes chunk;
-  PutText(chunk, id, 4);
-  Put32(chunk, static_cast<std::uint32_t>(data.size()));
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  if (data.size() % 2) chunk.push_back(0);
-  return chunk;
-}
-Bytes List(const char* type, std::initializer_list<Bytes> chunks) {
-  Bytes data;
-  PutText(data, type, 4);
-  for (const Bytes& chunk : chunks) data.insert(data.end(), chunk.begin(), chunk.end());
-  return Chunk("LIST", data);
-}
+using riff_writer::Chunk;
+using riff_writer::List;
+using riff_writer::Put16;
+using riff_writer::Put32;
+using riff_writer::PutText;
 
 struct FixtureSample {
   const char* name;

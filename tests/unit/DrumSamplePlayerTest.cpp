@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "RiffWriter.h"
+
 #include "backends/synth/DrumKitSoundFont.h"
 #include "backends/synth/DrumSamplePlayer.h"
 #include "backends/synth/SoundFontSearch.h"
@@ -106,7 +108,7 @@ Figures Measure(const Played& played, int rate) {
 // Installed, or unpacked by a Windows build for its kit (FluidR3_GM: installed, it would be the
 // machine's default soundfont).
 std::string InstalledSoundFont(const char* name) {
-  for (const std::string folder : {std::string(synth::kSystemSoundFontFolder), std::string(UNPACKED_SOUNDFONT_FOLDER)}) {
+  for (const std::string& folder : {std::string(synth::kSystemSoundFontFolder), std::string(UNPACKED_SOUNDFONT_FOLDER)}) {
     const std::string path = folder + "/" + name;
     if (!folder.empty() && std::filesystem::exists(path)) return path;
   }
@@ -173,33 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Kits, AgainstFluidSynth, testing::Values("FluidR3_GM.sf
 
 // ---- A small soundfont of our own ----
 
-void Put16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(Bytes& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-void PutName(Bytes& out, const char* name, std::size_t size) {
-  const std::size_t length = std::min(std::strlen(name), size);
-  out.insert(out.end(), name, name + length);
-  out.resize(out.size() + size - length);
-}
-Bytes Chunk(const char* id, const Bytes& data) {
-  Bytes chunk;
-  PutName(chunk, id, 4);
-  Put32(chunk, static_cast<std::uint32_t>(data.size()));
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  if (data.size() % 2) chunk.push_back(0);
-  return chunk;
-}
-Bytes List(const char* type, std::initializer_list<Bytes> chunks) {
-  Bytes data;
-  PutName(data, type, 4);
-  for (const Bytes& chunk : chunks) data.insert(data.end(), chunk.begin(), chunk.end());
-  return Chunk("LIST", data);
-}
+using riff_writer::Chunk;
+using riff_writer::List;
+using riff_writer::Put16;
+using riff_writer::Put32;
+using riff_writer::PutText;
 
 using Generators = std::vector<std::pair<std::uint16_t, std::uint16_t>>;  // kind, amount
 std::uint16_t Range(int low, int high) { return static_cast<std::uint16_t>(low | high << 8); }
@@ -225,21 +205,21 @@ struct SmallSoundFont {
         for (const auto& [kind, amount] : zone) Put16(gen, kind), Put16(gen, amount);
       }
     };
-    PutName(phdr, "Standard", 20);
+    PutText(phdr, "Standard", 20);
     Put16(phdr, 0), Put16(phdr, 128), Put16(phdr, 0);
     phdr.resize(phdr.size() + 12);
     zones(presetZones, pbag, pgen);
-    PutName(phdr, "EOP", 24);
+    PutText(phdr, "EOP", 24);
     Put16(phdr, static_cast<std::uint32_t>(pbag.size() / 4));
     phdr.resize(phdr.size() + 12);
     Put16(pbag, static_cast<std::uint32_t>(pgen.size() / 4)), Put16(pbag, 0);
     pgen.resize(pgen.size() + 4);
     for (const auto& instrument : instruments) {
-      PutName(inst, "Drum", 20);
+      PutText(inst, "Drum", 20);
       Put16(inst, static_cast<std::uint32_t>(ibag.size() / 4));
       zones(instrument, ibag, igen);
     }
-    PutName(inst, "EOI", 20);
+    PutText(inst, "EOI", 20);
     Put16(inst, static_cast<std::uint32_t>(ibag.size() / 4));
     Put16(ibag, static_cast<std::uint32_t>(igen.size() / 4)), Put16(ibag, 0);
     igen.resize(igen.size() + 4);
@@ -247,18 +227,18 @@ struct SmallSoundFont {
       const auto start = static_cast<std::uint32_t>(smpl.size() / 2);
       for (std::int16_t point : sample.points) Put16(smpl, static_cast<std::uint16_t>(point));
       smpl.resize(smpl.size() + 2 * 46);
-      PutName(shdr, "sample", 20);
+      PutText(shdr, "sample", 20);
       for (std::uint32_t point : {start, start + static_cast<std::uint32_t>(sample.points.size()),
                                   start + sample.loopStart, start + sample.loopEnd, sample.rate})
         Put32(shdr, point);
       shdr.push_back(60), shdr.push_back(0);
       Put16(shdr, 0), Put16(shdr, 1);
     }
-    PutName(shdr, "EOS", 46);
+    PutText(shdr, "EOS", 46);
     Bytes version;
     Put16(version, 2), Put16(version, 1);
     Bytes body;
-    PutName(body, "sfbk", 4);
+    PutText(body, "sfbk", 4);
     for (const Bytes& part :
          {List("INFO", {Chunk("ifil", version)}), List("sdta", {Chunk("smpl", smpl)}),
           List("pdta", {Chunk("phdr", phdr), Chunk("pbag", pbag), Chunk("pmod", Bytes(10)), Chunk("pgen", pgen),
