@@ -55,8 +55,11 @@ e2e::PendulixApp::Windows UnderWine() {
 
 // Ends what wine keeps running between programs (its server and the desktop process that
 // serves the display), so that the next test's program meets its own display.
+// The server is waited for until it is gone: a program started while it still ends would
+// meet it and not start.
 void EndWine() {
-  const std::string command = "WINEPREFIX='" E2E_WINE_PREFIX "' wineserver -k >/dev/null 2>&1";
+  const std::string command =
+      "export WINEPREFIX='" E2E_WINE_PREFIX "'; wineserver -k >/dev/null 2>&1; timeout 10 wineserver -w >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     // Nothing was running.
   }
