@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The profile functions as the profile tests call them, and the journal that a write in place
-// keeps beside the file, for the tests of both platforms and those of one.
+// The profile functions as the profile tests call them, the journal that a write in place keeps
+// beside the file, and the check that a failed write harms nothing, for the tests of both
+// platforms and those of one.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "os/Profile.h"
+#include "support/TempFolder.h"
 
 namespace pendulix_tests {
 
@@ -37,6 +41,29 @@ inline std::string Journal(const std::string& content) {
   std::snprintf(closing, sizeof closing, "profile journal: %zu bytes, FNV-1a %016llx\n", content.size(),
                 static_cast<unsigned long long>(hash));
   return content + std::string(1, '\0') + closing;
+}
+
+// A way to make a write fail: it prepares a folder that holds s.ini, and gives the path to write.
+struct FailingWrite {
+  const char* name;
+  std::function<std::string(TempFolder&)> setUp;
+};
+
+// Each write fails, and leaves s.ini as it was and nothing beside it.
+inline void ExpectEachWriteFailsCleanly(const std::vector<FailingWrite>& writes) {
+  const std::string before = "; keep me\n[S]\nK=1\n";
+  for (const FailingWrite& write : writes) {
+    SCOPED_TRACE(write.name);
+    TempFolder folder;
+    WriteFile(folder.Path("s.ini"), before);
+    const std::string target = write.setUp(folder);
+    const auto namesBefore = folder.Names();
+
+    EXPECT_FALSE(Write(target, "S", "K", "2"));
+
+    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before);
+    EXPECT_EQ(folder.Names(), namesBefore);
+  }
 }
 
 }  // namespace pendulix_tests

@@ -51,13 +51,7 @@ TEST(ProfileWrite, KeepsTheFilesPermissionsAndFollowsALink) {
 // A file or a folder that its mode makes read-only fails the write, and leaves the old file as
 // it was and no temporary file behind.
 TEST(ProfileWrite, AReadOnlyFileOrFolderFailsTheWriteAndLeavesTheOldFileUntouched) {
-  const std::string before = "; keep me\n[S]\nK=1\n";
-  struct Case {
-    const char* name;
-    // Prepares the folder; returns the path to write.
-    std::function<std::string(TempFolder&)> setUp;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachWriteFailsCleanly({
       {"read-only file",
        [](TempFolder& f) {
          chmod(f.Path("s.ini").c_str(), 0444);
@@ -68,19 +62,7 @@ TEST(ProfileWrite, AReadOnlyFileOrFolderFailsTheWriteAndLeavesTheOldFileUntouche
          chmod(f.Path().c_str(), 0555);
          return f.Path("s.ini");
        }},
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder.Path("s.ini"), before);
-    const std::string target = c.setUp(folder);
-    const auto namesBefore = folder.Names();
-
-    EXPECT_FALSE(Write(target, "S", "K", "2")) << c.name;
-
-    chmod(folder.Path().c_str(), 0755);
-    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before) << c.name;
-    EXPECT_EQ(folder.Names(), namesBefore) << c.name;
-  }
+  });
 }
 
 // Replaced, or written in place because a hard link shares it.

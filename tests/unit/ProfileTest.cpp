@@ -256,31 +256,14 @@ TEST(ProfileWrite, BuildsANewFileInTheOrderOfWriting) {
 
 // Each way a write can fail leaves the old file as it was and no temporary file behind.
 TEST(ProfileWrite, FailureLeavesTheOldFileUntouched) {
-  const std::string before = "; keep me\n[S]\nK=1\n";
-  struct Case {
-    const char* name;
-    // Prepares the folder; returns the path to write.
-    std::function<std::string(TempFolder&)> setUp;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachWriteFailsCleanly({
       {"missing folder", [](TempFolder& f) { return f.Path("no/such/s.ini"); }},
       {"a folder in the file's place",
        [](TempFolder& f) {
          std::filesystem::create_directory(f.Path("d.ini"));
          return f.Path("d.ini");
        }},
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder.Path("s.ini"), before);
-    const std::string target = c.setUp(folder);
-    const auto namesBefore = folder.Names();
-
-    EXPECT_FALSE(Write(target, "S", "K", "2")) << c.name;
-
-    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before) << c.name;
-    EXPECT_EQ(folder.Names(), namesBefore) << c.name;
-  }
+  });
 }
 
 // Names and values that would break the file's lines, or ask for what is not offered.
