@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile functions as the profile tests call them, the journal that a write in place keeps
-// beside the file, and the check that a failed write harms nothing, for the tests of both
-// platforms and those of one.
+// beside the file, and the checks that a failed write harms nothing and that what is no journal
+// is passed over, for the tests of both platforms and those of one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/Profile.h"
@@ -63,6 +64,34 @@ inline void ExpectEachWriteFailsCleanly(const std::vector<FailingWrite>& writes)
 
     EXPECT_EQ(ReadFile(folder.Path("s.ini")), before);
     EXPECT_EQ(folder.Names(), namesBefore);
+  }
+}
+
+// Something at the journal's name that is no complete record of the writer's own, made beside
+// s.ini.
+struct NoJournal {
+  const char* name;
+  std::function<void(TempFolder&, const std::string& journal)> make;
+};
+
+// Each is passed over: the file reads as it stands, a write goes on from it and leaves nothing
+// at the journal's name; `besides` are files that the cases make elsewhere in the folder.
+inline void ExpectEachPassedOverAsNoJournal(const std::vector<NoJournal>& cases,
+                                            const std::vector<std::string>& besides = {}) {
+  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
+  for (const NoJournal& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, settings);
+    c.make(folder, file + ".journal");
+
+    EXPECT_EQ(Read(file, "S", "K"), "1");
+    ASSERT_TRUE(Write(file, "S", "L", "2"));
+    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
+    std::vector<std::string> names = folder.Names();
+    for (const std::string& made : besides) std::erase(names, made);
+    EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
   }
 }
 

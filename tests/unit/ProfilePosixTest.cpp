@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,33 +209,13 @@ TEST(ProfileOwnership, HardLinksGoOnSharingTheFile) {
 // A link at the journal's name is no record of the writer's own, whatever it leads to: it is
 // passed over, and the next write leaves it behind no more.
 TEST(ProfileJournal, ALinkToARecordIsPassedOver) {
-  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
-  const std::string secret = "[S]\nK=secret\n";
-  struct Case {
-    const char* name;
-    std::function<void(TempFolder&, const std::string& journal)> make;
-  };
-  const Case cases[] = {
-      {"a link to a record",
-       [&](TempFolder& folder, const std::string& journal) {
-         WriteFile(folder.Path("elsewhere"), Journal(secret));
-         ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), journal.c_str()), 0);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::string file = folder.Path("s.ini");
-    WriteFile(file, settings);
-    c.make(folder, file + ".journal");
-
-    EXPECT_EQ(Read(file, "S", "K"), "1");
-    ASSERT_TRUE(Write(file, "S", "L", "2"));
-    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
-    std::vector<std::string> names = folder.Names();
-    std::erase(names, "elsewhere");
-    EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
-  }
+  pendulix_tests::ExpectEachPassedOverAsNoJournal(
+      {{"a link to a record",
+        [](TempFolder& folder, const std::string& journal) {
+          WriteFile(folder.Path("elsewhere"), Journal("[S]\nK=secret\n"));
+          ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), journal.c_str()), 0);
+        }}},
+      {"elsewhere"});
 }
 
 // A complete record that another user left beside root's file is not root's to take: it could

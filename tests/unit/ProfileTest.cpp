@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -307,12 +306,7 @@ TEST(ProfileJournal, AWriteInPlaceCutShortIsReadFromWhatItLeftBesideTheFile) {
 // Only the record of a write is a journal. Whatever else is at its name is passed over, and the
 // next write, which makes the file itself again, leaves none of it behind.
 TEST(ProfileJournal, WhatIsNoCompleteRecordOfTheWritersOwnIsPassedOver) {
-  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
-  struct Case {
-    const char* name;
-    std::function<void(TempFolder&, const std::string& journal)> make;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachPassedOverAsNoJournal({
       {"garbage", [](TempFolder&, const std::string& journal) { WriteFile(journal, "[S]\nK=garbage\nTempo=99\n"); }},
       {"a record cut off",
        [](TempFolder&, const std::string& journal) {
@@ -325,19 +319,7 @@ TEST(ProfileJournal, WhatIsNoCompleteRecordOfTheWritersOwnIsPassedOver) {
          record[5] = '7';
          WriteFile(journal, record);
        }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::string file = folder.Path("s.ini");
-    WriteFile(file, settings);
-    c.make(folder, file + ".journal");
-
-    EXPECT_EQ(Read(file, "S", "K"), "1");
-    ASSERT_TRUE(Write(file, "S", "L", "2"));
-    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
-  }
+  });
 }
 
 // Nothing is written that the next start would refuse to read: a write that would take the
