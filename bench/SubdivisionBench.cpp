@@ -36,7 +36,9 @@ constexpr int kPartsPerBar = kBeats * kSubdivision;
 
 bool Measure(const std::string& executable, const e2e::SoundStack& stack, std::chrono::seconds span) {
   bench::RecordedRun run(executable, "heard.raw", stack);
-  if (!run.Start(kTempo, "[PRACTICE]\nSubdivision=" + std::to_string(kSubdivision) + "\n")) return false;
+  if (!run.Start(kTempo, "[PRACTICE]\nSubdivision=" + std::to_string(kSubdivision) + "\n",
+                 "Pendulix — " + std::to_string(kSubdivision) + " per beat"))
+    return false;
   const auto before = bench::SampleProcess(run.app.Process().Pid());
   std::this_thread::sleep_for(span);
   const auto after = bench::SampleProcess(run.app.Process().Pid());

@@ -90,7 +90,9 @@ class PendulixSoundTest : public ::testing::TestWithParam<Stack> {
     std::this_thread::sleep_for(3s);
   }
 
-  void StartAndWait() { e2e::StartAndWait(app, server.Environment()); }
+  void StartAndWait(const std::string& title = "Pendulix") {
+    e2e::StartAndWait(app, server.Environment(), std::nullopt, title);
+  }
 
   void Off() {
     app.Click(kOffClick.x, kOffClick.y);
@@ -332,7 +334,8 @@ TEST_P(PendulixSoundTest, SubdivisionsFallOnTheDividedGridAndASilentBarIsSilent)
   constexpr double kPartMs = 500.0 / 3;
   constexpr int kPartsPerBar = 6;
   app.WriteSettings("[PENDULIX]\nTempo=120\nBeats=2\n[PRACTICE]\nSubdivision=3\nSilent=1/1\n");
-  StartAndWait();
+  // The window's title says what is on.
+  StartAndWait("Pendulix — 3 per beat, 1/1 silent");
   std::this_thread::sleep_for(9s);
   Off();
   listener.process.reset();
