@@ -6,16 +6,15 @@
 //   subdivision_bench [PENDULIX] [SECONDS]   (this build's executable, 40 s)
 //
 // At 60 ms apart a click still rings when the next begins, so no click can be timed by the first
-// sample after silence: each is timed where it first crosses a fifth of the loudest click's peak.
-// Where that crossing lies in a sound differs from note to note (the accent, the other beats,
-// the hi-hat) and with the tail of the click before, but not from bar to bar: each click is
-// compared with the clicks at its own place in the bar, which is what a listener hears as jitter.
+// sample after silence, nor, the clicks being of three notes and two loudnesses on each other's
+// tails, by a threshold. But every bar sounds the same: each click is placed against the click
+// at its own place in a bar near the start, by where their waveforms match best, to a fraction of
+// a frame. How far it lies from where the exact grid puts it is what a listener hears as jitter.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +32,44 @@ constexpr int kSubdivision = 4;
 constexpr int kBeats = 4;
 constexpr double kPartMs = 60000.0 / kTempo / kSubdivision;
 constexpr int kPartsPerBar = kBeats * kSubdivision;
+// Two windows of the same click, where it should be, are alike to within the recording's noise.
+constexpr double kSameClick = 0.9;
+
+struct Match {
+  double shift;  // frames, to a fraction by the parabola through the best three
+  double likeness;
+};
+
+// Where the `frames` frames from `at`, shifted by up to `reach` frames, best match those from
+// `reference`: their normalised correlation over both channels.
+Match BestMatch(const pendulix_tools::Recording& recording, std::size_t reference, std::size_t at, std::size_t frames,
+                int reach) {
+  const auto likeness = [&](int shift) {
+    double product = 0, first = 0, second = 0;
+    const std::size_t from = at + static_cast<std::size_t>(shift);
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+      const double a = recording.samples[reference * 2 + i], b = recording.samples[from * 2 + i];
+      product += a * b;
+      first += a * a;
+      second += b * b;
+    }
+    return first > 0 && second > 0 ? product / std::sqrt(first * second) : 0.0;
+  };
+  int best = -reach;
+  std::vector<double> values;
+  for (int shift = -reach; shift <= reach; ++shift) {
+    values.push_back(likeness(shift));
+    if (values.back() > values[static_cast<std::size_t>(best + reach)]) best = shift;
+  }
+  const auto index = static_cast<std::size_t>(best + reach);
+  double fraction = 0;
+  if (index > 0 && index + 1 < values.size()) {
+    const double left = values[index - 1], middle = values[index], right = values[index + 1];
+    const double curve = left - 2 * middle + right;
+    if (curve < 0) fraction = 0.5 * (left - right) / curve;
+  }
+  return {best + fraction, values[index]};
+}
 
 bool Measure(const std::string& executable, const e2e::SoundStack& stack, std::chrono::seconds span) {
   bench::RecordedRun run(executable, "heard.raw", stack);
@@ -45,54 +82,47 @@ bool Measure(const std::string& executable, const e2e::SoundStack& stack, std::c
   run.End();
   const auto recording =
       pendulix_tools::ReadRawRecording(run.RecordingPath(), run.server.SampleRate(), e2e::SoundServer::kChannels);
-  std::vector<double> onsets = pendulix_tools::FindOnsets(recording, 0.2, recording.FramesIn(0.003), recording.FramesIn(0.03));
-  // The first and the last may be cut by the recording's ends, and the first beats settle.
-  if (onsets.size() < 4 * kPartsPerBar) {
-    std::fprintf(stderr, "%s: only %zu clicks heard\n", stack.Name().c_str(), onsets.size());
+  // The beats, loud and a beat apart, found where they first cross two fifths of the peak: the
+  // second bar's first is the grid's origin (the first beat settles), and that bar the reference.
+  const std::vector<double> beats =
+      pendulix_tools::FindOnsets(recording, 0.4, recording.FramesIn(0.002), recording.FramesIn(0.2));
+  const double partFrames = kPartMs * recording.sampleRate / 1000;
+  if (beats.size() < 4 * kBeats) {
+    std::fprintf(stderr, "%s: only %zu beats heard\n", stack.Name().c_str(), beats.size());
     return false;
   }
-  onsets.erase(onsets.begin(), onsets.begin() + kPartsPerBar);
-  onsets.pop_back();
-
-  // Each click's distance from the grid through the first, and the clicks counted on it.
-  std::map<int, std::vector<double>> errorsAtPlace;
-  std::vector<std::pair<long, double>> placed;
-  long missing = 0, extra = 0, lastPart = -1;
-  for (double onset : onsets) {
-    const double at = recording.Milliseconds(onset - onsets.front());
-    const long part = std::lround(at / kPartMs);
-    if (part == lastPart) ++extra;
-    if (part > lastPart + 1) missing += part - lastPart - 1;
-    lastPart = part;
-    placed.emplace_back(part, at - static_cast<double>(part) * kPartMs);
-    errorsAtPlace[static_cast<int>(part % kPartsPerBar)].push_back(at - static_cast<double>(part) * kPartMs);
+  const double origin = beats[kBeats];
+  const auto window = recording.FramesIn(0.004), lead = recording.FramesIn(0.0005);
+  const int reach = static_cast<int>(recording.FramesIn(0.002));
+  // The clicks up to the last beat heard, a bar short of it: the program's end may cut a bar.
+  const auto parts = static_cast<long>((beats.back() - origin) / partFrames) - kPartsPerBar;
+  std::vector<double> jitter;
+  long unlike = 0;
+  double last = 0;
+  for (long part = kPartsPerBar; part < parts; ++part) {
+    const auto reference =
+        static_cast<std::size_t>(std::llround(origin + static_cast<double>(part % kPartsPerBar) * partFrames)) - lead;
+    const auto expected = static_cast<std::size_t>(std::llround(origin + static_cast<double>(part) * partFrames)) - lead;
+    const Match match = BestMatch(recording, reference, expected, window, reach);
+    // Not the click of its place: missing, or another sound where it should be.
+    if (match.likeness < kSameClick) {
+      ++unlike;
+      continue;
+    }
+    last = recording.Milliseconds(match.shift);
+    jitter.push_back(std::abs(last));
   }
-  std::map<int, double> offsetAtPlace;
-  for (auto& [place, errors] : errorsAtPlace) offsetAtPlace[place] = pendulix_tools::Percentile(errors, 0.5);
-  std::vector<double> jitter, subIntervals;
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    const auto [part, error] = placed[i];
-    jitter.push_back(std::abs(error - offsetAtPlace[static_cast<int>(part % kPartsPerBar)]));
-    // Between two hi-hats of one beat: the same note, with a hi-hat's tail before each.
-    if (i > 0 && placed[i - 1].first == part - 1 && part % kSubdivision >= 2)
-      subIntervals.push_back(std::abs(error - placed[i - 1].second));
+  if (jitter.empty()) {
+    std::fprintf(stderr, "%s: no click like the reference bar's\n", stack.Name().c_str());
+    return false;
   }
-  double spread = 0;
-  for (const auto& [place, offset] : offsetAtPlace) spread = std::max(spread, std::abs(offset - offsetAtPlace[0]));
   const std::string name = "t" + std::to_string(kTempo) + "x" + std::to_string(kSubdivision) + "." + stack.Name();
-  const double lastAt = placed.back().second + static_cast<double>(placed.back().first) * kPartMs;
-  std::printf("%s.clicks: %zu count\n", name.c_str(), placed.size());
-  std::printf("%s.missing_clicks: %ld count\n", name.c_str(), missing);
-  std::printf("%s.extra_clicks: %ld count\n", name.c_str(), extra);
-  std::printf("%s.click_interval_mean_ms: %.4f ms\n", name.c_str(), lastAt / static_cast<double>(placed.back().first));
+  std::printf("%s.clicks_compared: %zu count\n", name.c_str(), jitter.size());
+  std::printf("%s.clicks_unlike_their_place: %ld count\n", name.c_str(), unlike);
   std::printf("%s.heard_jitter_p99_ms: %.3f ms\n", name.c_str(), pendulix_tools::Percentile(jitter, 0.99));
   std::printf("%s.heard_jitter_max_ms: %.3f ms\n", name.c_str(), *std::max_element(jitter.begin(), jitter.end()));
-  std::printf("%s.hihat_interval_dev_p99_ms: %.3f ms\n", name.c_str(), pendulix_tools::Percentile(subIntervals, 0.99));
-  std::printf("%s.place_offset_spread_ms: %.3f ms\n", name.c_str(), spread);
-  // How far the last click is from where the grid through the first puts it, each at its place.
-  const auto [lastPartCounted, lastError] = placed.back();
-  std::printf("%s.drift_ms: %.3f ms\n", name.c_str(),
-              lastError - offsetAtPlace[static_cast<int>(lastPartCounted % kPartsPerBar)] + offsetAtPlace[0]);
+  // The last click's distance from the grid: what the clicks drifted over the run.
+  std::printf("%s.heard_drift_ms: %.3f ms\n", name.c_str(), last);
   std::printf("%s.process_cpu_s_per_minute: %.3f s\n", name.c_str(), bench::CpuSecondsPerMinute(before, after));
   std::printf("%s.process_wakeups_per_second: %.1f 1/s\n", name.c_str(), bench::WakeupsPerSecond(before, after));
   std::fflush(stdout);
