@@ -184,6 +184,32 @@ TEST_P(PendulixWindowsTest, ACloseRequestAndTheSessionsEndEachEndItWithTheTypedT
   }
 }
 
+// Ctrl+C in the console the exe was started from (a program of the console's own starts it and
+// gives the console Ctrl+C, as the keys do) ends it as a close request does, the typed tempo
+// written beside the exe. Wine 8 sends no Ctrl+Break: its console answers that with an error.
+class PendulixWindowsConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(desktop.Running()) << "Xvfb did not start"; }
+  void TearDown() override { EndWine(); }
+
+  XvfbDesktop desktop;
+  PendulixApp app{desktop, E2E_WINDOWS_PENDULIX, UnderWine()};
+};
+
+TEST_F(PendulixWindowsConsoleTest, CtrlCInItsConsoleEndsItWithTheTypedTempoWritten) {
+  ASSERT_TRUE(std::filesystem::exists(E2E_WINDOWS_CONSOLE_CTRL_EVENT)) << "the Windows build has no " E2E_WINDOWS_CONSOLE_CTRL_EVENT;
+  const std::string ask = app.FilePath("ask");
+  app.SetLauncher({E2E_WINE_RUN, E2E_WINDOWS_CONSOLE_CTRL_EVENT, "c", ask});
+  app.Start();
+  ASSERT_TRUE(app.WaitForWindow(60s)) << app.Process().Errors();
+  app.Type("98");
+  app.Key("Return");
+  std::this_thread::sleep_for(300ms);
+  std::ofstream(ask) << "now\n";
+  e2e::ExpectCleanEnd(app, Said::Anything);
+  EXPECT_EQ(e2e::SettingValue(app.Settings(), "PENDULIX", "Tempo"), "98") << app.Settings();
+}
+
 TEST_P(PendulixWindowsTest, ADragMovesTheWindowAndTheNextStartComesUpThere) {
   ASSERT_NE(e2e::StartAndWait(app), "");
   app.MoveTo(kDragPoint.x, kDragPoint.y);

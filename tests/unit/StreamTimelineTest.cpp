@@ -239,6 +239,42 @@ TEST(StreamTimelineTest, TheFirstReportsOfAStreamAreReadAheadAndPlaceNothing) {
   EXPECT_LE(above, server.cycleFrames + 1);
 }
 
+// wine's audio clock under the Windows build: the position moves in whole mixer periods of
+// 10 ms, and a reading's moment is when it was asked for. The readings that place the line
+// come just after a period's step (the thread wakes on the mixer's event), the later ones at any
+// point of a period. The line settles: once placed it keeps the nominal rate for the first
+// minutes, whatever phase of the steps the readings happen to catch.
+TEST(StreamTimelineTest, ReadingsInWholeMixerPeriodsLetTheLineSettle) {
+  constexpr double kMixerPeriod = 0.01;
+  constexpr double kPeriodFrames = kMixerPeriod * kRate;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random{seed};
+    StreamTimeline timeline(kRate);
+    const auto position = [&](double moment) { return std::floor((moment - kStart) / kMixerPeriod) * kPeriodFrames; };
+    double moment = kStart;
+    for (; timeline.WarmingUp() || !timeline.Started(); moment += kMixerPeriod)
+      timeline.AddReport(moment + 0.0001, position(moment + 0.0001));
+    std::vector<double> beats;
+    double nextBeat = moment + 0.2;
+    for (double nextReading = moment; moment < kStart + 90; moment += 0.0005) {
+      if (moment >= nextReading) {
+        timeline.AddReport(moment, position(moment));
+        const double pace = timeline.Settled() ? 0.9 : 0.05;
+        nextReading = moment + pace * std::uniform_real_distribution<double>(0.5, 1.5)(random);
+      }
+      if (moment >= nextBeat) {
+        beats.push_back(timeline.FrameAt(nextBeat + 0.025));
+        nextBeat += kPeriod;
+      }
+    }
+    ASSERT_GT(beats.size(), 150u);
+    // Not one frame of slewing over the run, and the line stays within a period of the steps.
+    EXPECT_LT(std::abs(beats.back() - beats.front() - (beats.size() - 1) * kPeriod * kRate), 1.0);
+    EXPECT_LT(std::abs(timeline.FrameAt(moment) - position(moment) - kPeriodFrames / 2), kPeriodFrames);
+  }
+}
+
 // Reports that the program received from real servers (a 40 s run at tempo 120 on each): the
 // moment of each on the steady clock and the frame it said was heard.
 std::vector<std::pair<double, double>> Recorded(const std::string& name) {

@@ -145,6 +145,29 @@ TEST(WriteOnceStreamTest, MessagesWaitInSilenceUntilTheReadingsPlaceTheLineThenL
   EXPECT_EQ(first, 1920 / 32768.0f);
 }
 
+// A buffer found empty: the stream is heard later by the time it went without (here 30 ms),
+// and the line goes there before the next message lies on it, instead of slewing for minutes.
+TEST(WriteOnceStreamTest, ABufferThatRanDryIsPlacedAfreshWhereTheReadingsNowPutIt) {
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "told" : "not told");
+    RecordingSource source;
+    WriteOnceStream stream(source, kFloatStereo);
+    stream.Restart(0.04);
+    ReadFor(stream, 100.0, 100.0, 2.0);
+    ASSERT_TRUE(stream.Placed());
+    if (told) stream.RanDry();
+    EXPECT_EQ(stream.Placed(), !told) << "nothing is placed on the line until the readings place it again";
+    ReadFor(stream, 100.03, 102.0, 0.5);
+    ASSERT_TRUE(stream.Placed());
+    const double offMs = (stream.Timeline().FrameAt(102.5) - (102.5 - 100.03) * kRate) / kRate * 1000;
+    if (told) {
+      EXPECT_NEAR(offMs, 0, 0.05);
+    } else {
+      EXPECT_GT(offMs, 29) << "unannounced, the line only slews, a few parts per million";
+    }
+  }
+}
+
 TEST(WriteOnceStreamTest, ARestartBeginsAtFrameZeroWithTheLineToBePlacedAfresh) {
   RecordingSource source;
   WriteOnceStream stream(source, MixFormat{44100, 2, 2, 16, false});

@@ -110,9 +110,12 @@ void StreamTimeline::AddReport(double moment, double frame) {
   LearnRate();
   const auto estimate = Estimate(moment);
   const double error = estimate->place - Correction(moment);
-  // Coarser reports (a server with a longer graph cycle) move their mean further from one
-  // report to the next: the bands widen with their spread.
-  const double deadband = std::max(kDeadbandSeconds * nominalRate_, estimate->spread / 4);
+  // Coarse reports (whole graph cycles, a mixer's whole periods) say where the stream is only
+  // to a step, and which part of a step they catch depends on when they are read: within a
+  // step the line is left alone. The step is what their spread between the quantiles spans,
+  // as reports spread evenly over it.
+  const double step = estimate->spread / (kUpperQuantile - kLowerQuantile);
+  const double deadband = std::max(kDeadbandSeconds * nominalRate_, step);
   const double inPlace = std::max(kBackInPlaceSeconds * nominalRate_, estimate->spread / 16);
   if (std::abs(error) > deadband) slewing_ = true;
   if (std::abs(error) < inPlace) slewing_ = false;

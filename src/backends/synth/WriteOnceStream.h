@@ -43,6 +43,10 @@ class WriteOnceStream {
   // false when it says nothing (no frequency, or a reading from the future).
   bool AddClockReading(const DeviceClockReading& reading);
   const StreamTimeline& Timeline() const { return timeline_; }
+  // The mixer found the buffer empty: what is written from now on is heard later than the line
+  // says, by as long as it went without. The next readings place the line afresh, as at a
+  // start, before another message is placed on it.
+  void RanDry() { timeline_.Moved(); }
   // The readings have placed the line: messages are placed on it from now on. Until then they
   // wait, and the stream is silence.
   bool Placed() const { return timeline_.Started() && !timeline_.WarmingUp(); }

@@ -280,6 +280,8 @@ void RenderStream::Play() {
 bool RenderStream::Fill() {
   UINT32 padding = 0;
   if (!Check(client_->GetCurrentPadding(&padding))) return false;
+  // Kept full, the buffer is found empty only when the thread woke too late for the mixer.
+  if (padding == 0 && stream_->Placed()) stream_->RanDry();
   const UINT32 free = bufferFrames_ - std::min(padding, bufferFrames_);
   if (free == 0) return true;
   BYTE* data = nullptr;

@@ -6,7 +6,8 @@
 // format (WriteInMixFormat); event-driven, the buffer kept full, so the thread wakes once a
 // period of the mixer's, and at once when a message arrives (the waker); each message placed
 // at its frame, beyond what has been written (WriteOnceStream), where the device clock's
-// readings (IAudioClock, the frame heard and its performance-counter moment) put it; silence
+// readings (IAudioClock, the frame heard and its performance-counter moment) put it, and put
+// afresh when a wake-up finds the buffer run dry; silence
 // before the first note, since a new stream may lose its first milliseconds; a device that
 // goes away (AUDCLNT_E_DEVICE_INVALIDATED) or another default device ends the stream, and the
 // output is opened anew by its keeper (AudioOutput). COM lives on the output's thread alone
