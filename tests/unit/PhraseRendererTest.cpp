@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "AudioRecording.h"
@@ -48,9 +49,13 @@ class PhraseRendererTest : public ::testing::Test {
     // FluidSynth's very first voice starts a little softer than every later one; the stream
     // under test comes after it.
     std::vector<float> block(2 * static_cast<std::size_t>(synthesizer->BlockFrames()));
-    synthesizer->Apply(NoteOn(kMajorTick));
-    while (!synthesizer->IsSilent()) synthesizer->RenderBlock(block.data());
-    renderer = std::make_unique<PhraseRenderer>(*synthesizer, kLongestReplay);
+    soloist = Synthesizer::Create(synth::FindSoundFont(synth::kSystemSoundFontFolder), kRate);
+    ASSERT_TRUE(soloist);
+    for (Synthesizer* each : {synthesizer.get(), soloist.get()}) {
+      each->Apply(NoteOn(kMajorTick));
+      while (!each->IsSilent()) each->RenderBlock(block.data());
+    }
+    renderer = std::make_unique<PhraseRenderer>(*synthesizer, kLongestReplay, soloist.get());
     recording = {};
     recording.channels = 2;
     recording.sampleRate = kRate;
@@ -91,6 +96,7 @@ class PhraseRendererTest : public ::testing::Test {
   std::vector<pendulix_tools::Sound> Sounds() const { return pendulix_tools::FindSounds(recording, 0, kRate / 20); }
 
   std::unique_ptr<Synthesizer> synthesizer;
+  std::unique_ptr<Synthesizer> soloist;
   std::unique_ptr<PhraseRenderer> renderer;
   Recording recording;
 };
@@ -219,32 +225,135 @@ TEST_F(PhraseRendererTest, ANoteOffOfANoteThatDoesNotSoundChangesNothing) {
   EXPECT_TRUE(recording.samples == before);
 }
 
-TEST_F(PhraseRendererTest, WhereAudioCannotBeRenderedAgainALateMessageComesAfterIt) {
+// Rendered 3 s past the last silence, longer than a replay may reach back: the stream cannot be
+// rendered again for a message that comes into it.
+std::vector<Placed> CymbalRingingForLong() { return {{0, NoteOn(kCrashCymbal)}, {60000, NoteOn(kCrashCymbal)}}; }
+
+TEST_F(PhraseRendererTest, ANoteWhereTheStreamCannotBeRenderedAgainSoundsAloneAtItsFrame) {
+  constexpr std::int64_t kTick = 2 * kRate;
   struct Case {
     const char* what;
     std::vector<Placed> before;
+    std::vector<Placed> late;  // the tick first
   };
   const Case cases[] = {
-      // Rendered 3 s past the last silence: longer than a replay may reach back.
-      {"a cymbal ringing for long", {{0, NoteOn(kCrashCymbal)}, {60000, NoteOn(kCrashCymbal)}}},
+      {"a tick while a cymbal rings for long", CymbalRingingForLong(), {{kTick, NoteOn(kMinorTick)}}},
+      {"the tick's note-off while it rings", CymbalRingingForLong(),
+       {{kTick, NoteOn(kMinorTick)}, {kTick + 1000, NoteOff(kMinorTick)}}},
       // A controller would act on the notes before it, were it taken again.
-      {"a controller among the notes", {{0, NoteOn(kCrashCymbal)}, {500, Volume(100)}}},
+      {"a tick after a controller among the notes",
+       {{0, NoteOn(kCrashCymbal)}, {500, Volume(100)}},
+       {{kTick, NoteOn(kMinorTick)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The cymbal and the tick rendered apart, each at its own frame, and added.
+    const auto cymbal = InTime(c.before, 4 * kRate);
+    const auto tick = InTime(c.late, 4 * kRate);
+
     Fresh();
     PlaceAll(c.before);
     Read(3 * kRate);
     ASSERT_TRUE(renderer->Sounding());
+    for (const auto& p : c.late) {
+      const std::int64_t changed = renderer->Place(p.frame, p.message);
+      ASSERT_NE(changed, PhraseRenderer::kUnchanged);
+      if (p.message.Kind() == 0x90 && p.message.Data2() > 0) {
+        EXPECT_EQ(changed, p.frame) << "the note starts at its own frame";
+      }
+      EXPECT_GE(changed, kTick);
+      EXPECT_GT(renderer->ChangeEnd(), changed);
+      EXPECT_LE(renderer->ChangeEnd(), renderer->RenderedEnd());
+      ReadAgainFrom(changed);
+    }
+    Read(kRate);
+    int largest = 0;
+    for (std::size_t i = 0; i < recording.samples.size(); ++i)
+      largest = std::max(largest, std::abs(recording.samples[i] - (cymbal[i] + tick[i])));
+    EXPECT_LE(largest, 2) << "each of the two rounds apart";
+    EXPECT_NE(recording.samples, cymbal);
+    EXPECT_EQ(renderer->LateMessages(), 0u);
+    EXPECT_EQ(renderer->SoloedNotes(), 1u);
+  }
+}
+
+TEST_F(PhraseRendererTest, WhereTheStreamCannotBeRenderedAgainAControllerComesAfterItAndANoteOffIsDropped) {
+  struct Case {
+    const char* what;
+    backends::ShortMessage message;
+    bool sounds;  // at the first frame not rendered
+  };
+  const Case cases[] = {
+      {"a controller", Volume(50), true},
+      // A second late it would cut whatever of its key sounds then.
+      {"the cymbal's note-off", NoteOff(kCrashCymbal), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    PlaceAll(CymbalRingingForLong());
+    Read(3 * kRate);
     const std::int64_t end = renderer->RenderedEnd();
-    EXPECT_EQ(renderer->Place(2 * kRate, NoteOn(kMinorTick)), PhraseRenderer::kUnchanged);
-    EXPECT_EQ(renderer->LateMessages(), 1u);
+    EXPECT_EQ(renderer->Place(2 * kRate, c.message), PhraseRenderer::kUnchanged);
+    EXPECT_EQ(renderer->LateMessages(), c.sounds ? 1u : 0u);
+    EXPECT_EQ(renderer->DroppedNoteOffs(), c.sounds ? 0u : 1u);
     EXPECT_EQ(renderer->Replays(), 0u);
     Read(kRate);
     const auto heard = recording.samples;
-    std::vector<Placed> inTime = c.before;
-    inTime.push_back({end, NoteOn(kMinorTick)});
-    EXPECT_TRUE(InTime(inTime, 4 * kRate) == heard) << "the note sounds at the first frame not rendered";
+    std::vector<Placed> inTime = CymbalRingingForLong();
+    if (c.sounds) inTime.push_back({end, c.message});
+    EXPECT_TRUE(InTime(inTime, 4 * kRate) == heard);
+  }
+}
+
+// Clicks four a beat at tempo 250, 60 ms apart: the sound never falls silent. An output keeps
+// 1.2 s written ahead, places each message once it has read past it, and writes the change
+// again; every click still sounds at its own frame, and sounds once.
+TEST_F(PhraseRendererTest, ClicksBetweenTheBeatsThatNeverFallSilentLandAtTheirFrames) {
+  constexpr std::int64_t kSlot = kRate * 60 / 1000;  // on FluidSynth's block grid, as the first click
+  constexpr std::int64_t kFirst = 1000;
+  constexpr std::int64_t kLength = 10 * kRate;
+  constexpr std::int64_t kAhead = kRate * 12 / 10;
+  constexpr BYTE kHiHat = 42;
+  std::vector<Placed> clicks, messages;
+  for (std::int64_t frame = kFirst, slot = 0; frame + kNoteOffDelay < kLength; frame += kSlot, ++slot) {
+    const BYTE note = slot % 16 == 0 ? kMajorTick : slot % 4 == 0 ? kMinorTick : kHiHat;
+    const BYTE velocity = note == kHiHat ? 64 : 127;
+    clicks.push_back({frame, {{0x99, note, velocity}, 3}});
+    messages.push_back(clicks.back());
+    messages.push_back({frame + kNoteOffDelay, NoteOff(note)});
+  }
+  std::stable_sort(messages.begin(), messages.end(), [](const Placed& a, const Placed& b) { return a.frame < b.frame; });
+  const auto reference = InTime(messages, kLength);
+
+  Fresh();
+  for (const Placed& p : messages) {
+    const auto written = static_cast<std::int64_t>(recording.samples.size() / 2);
+    if (written < p.frame + kAhead) Read(p.frame + kAhead - written, {4800});
+    renderer->Forget(p.frame - kRate / 100);
+    const std::int64_t changed = renderer->Place(p.frame, p.message);
+    if (changed != PhraseRenderer::kUnchanged) ReadAgainFrom(changed);
+  }
+  EXPECT_GT(renderer->SoloedNotes(), 0u) << "the stream was never silent for a replay";
+  EXPECT_EQ(renderer->LateMessages(), 0u);
+
+  // Each slot from its click on: alike in shape and loudness to the stream with every message
+  // placed in time. A click missing sounds like the tail before it; one placed late, on top of
+  // another, twice as loud.
+  auto sum = [&](const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frames, auto&& term) {
+    double total = 0;
+    for (std::size_t i = 2 * at; i < 2 * (at + frames); ++i) total += term(samples[i], i);
+    return total;
+  };
+  constexpr std::size_t kOnset = kRate / 200;  // 5 ms
+  for (const Placed& click : clicks) {
+    const auto at = static_cast<std::size_t>(click.frame);
+    const double heard = sum(recording.samples, at, kOnset, [](double v, std::size_t) { return v * v; });
+    const double wanted = sum(reference, at, kOnset, [](double v, std::size_t) { return v * v; });
+    const double both = sum(recording.samples, at, kOnset, [&](double v, std::size_t i) { return v * reference[i]; });
+    const double likeness = both / std::sqrt(heard * wanted);
+    EXPECT_GT(likeness, 0.95) << "click at frame " << click.frame;
+    EXPECT_NEAR(std::sqrt(heard / wanted), 1.0, 0.1) << "click at frame " << click.frame;
   }
 }
 

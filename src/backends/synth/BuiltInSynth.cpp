@@ -107,6 +107,8 @@ class BuiltInSynth final : public os::MidiConnection, private StreamSource {
   std::string soundFont_;
   int sampleRate_ = AudioOutput::kSampleRate;
   std::unique_ptr<Synthesizer> synthesizer_;
+  // Renders alone a note that lands where the stream cannot be rendered again.
+  std::unique_ptr<Synthesizer> soloist_;
   std::unique_ptr<PhraseRenderer> renderer_;
   // The audio thread's alone once the output runs.
   double latency_ = 0;
@@ -184,6 +186,7 @@ os::MMRESULT BuiltInSynth::Close() {
   output_.reset();  // returns once the stream is read no more
   renderer_.reset();
   synthesizer_.reset();
+  soloist_.reset();
   if (holdsMapper_) {
     holdsMapper_ = false;
     mapperOpen = false;
@@ -194,9 +197,13 @@ os::MMRESULT BuiltInSynth::Close() {
 bool BuiltInSynth::MakeSynthesizer(int sampleRate) {
   auto synthesizer = Synthesizer::Create(soundFont_, sampleRate);
   if (!synthesizer) return false;
+  // Without a soloist, such a note sounds after what has been rendered.
+  auto soloist = Synthesizer::Create(soundFont_, sampleRate);
   renderer_.reset();
   synthesizer_ = std::move(synthesizer);
-  renderer_ = std::make_unique<PhraseRenderer>(*synthesizer_, std::llround(kLongestReplaySeconds * sampleRate));
+  soloist_ = std::move(soloist);
+  renderer_ = std::make_unique<PhraseRenderer>(*synthesizer_, std::llround(kLongestReplaySeconds * sampleRate),
+                                               soloist_.get());
   sampleRate_ = sampleRate;
   return true;
 }

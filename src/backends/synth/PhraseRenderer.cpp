@@ -6,7 +6,6 @@
 
 namespace synth {
 namespace {
-constexpr int kChannels = 2;
 
 std::int16_t ToSample(float value) {
   return static_cast<std::int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
@@ -20,8 +19,9 @@ bool SameKey(const backends::ShortMessage& a, const backends::ShortMessage& b) {
 }
 }  // namespace
 
-PhraseRenderer::PhraseRenderer(Synthesizer& synthesizer, std::int64_t longestReplay)
+PhraseRenderer::PhraseRenderer(Synthesizer& synthesizer, std::int64_t longestReplay, Synthesizer* soloist)
     : synthesizer_(synthesizer),
+      soloist_(soloist),
       blockFrames_(synthesizer.BlockFrames()),
       longestReplay_(longestReplay),
       block_(static_cast<std::size_t>(blockFrames_) * kChannels) {
@@ -30,11 +30,20 @@ PhraseRenderer::PhraseRenderer(Synthesizer& synthesizer, std::int64_t longestRep
 
 std::int64_t PhraseRenderer::Place(std::int64_t frame, const backends::ShortMessage& message) {
   frame = std::max(frame, audioStart_);
+  if (IsNoteOff(message)) {
+    if (Overlay* overlay = OverlaidNote(frame, message)) return CutOverlay(*overlay, frame, message);
+  }
   if (frame >= renderedEnd_) {
     messages_.insert(messages_.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(frame)), {frame, message});
     return kUnchanged;
   }
   const std::optional<Silence> start = ReplayStart(frame);
+  if (!start && IsNoteOn(message) && soloist_) return PlaceSolo(frame, message);
+  if (!start && IsNoteOff(message)) {
+    // Later than its frame it could cut a later note of its key, and a drum ends by itself.
+    ++droppedNoteOffs_;
+    return kUnchanged;
+  }
   if (!start || !IsNote(message)) {
     // Audio already rendered stays: the message comes in after it.
     ++lateMessages_;
@@ -69,7 +78,14 @@ void PhraseRenderer::Read(std::int64_t from, int frames, std::int16_t* interleav
   }
 }
 
+bool PhraseRenderer::Sounding() const {
+  return !synthesizer_.IsSilent() || std::any_of(overlays_.begin(), overlays_.end(), [this](const Overlay& overlay) {
+           return overlay.End() > renderedEnd_;
+         });
+}
+
 void PhraseRenderer::Forget(std::int64_t frame) {
+  std::erase_if(overlays_, [frame](const Overlay& overlay) { return overlay.End() <= frame; });
   if (frame > audioStart_) {
     const std::int64_t dropped = std::min(frame, renderedEnd_) - audioStart_;
     if (dropped > 0) audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(dropped * kChannels));
@@ -86,6 +102,8 @@ void PhraseRenderer::Forget(std::int64_t frame) {
 
 void PhraseRenderer::Restart() {
   synthesizer_.SilenceAll();
+  if (soloist_) soloist_->SilenceAll();
+  overlays_.clear();
   audio_.clear();
   audioStart_ = renderedEnd_ = 0;
   messages_.clear();
@@ -128,6 +146,7 @@ void PhraseRenderer::AppendSilence(std::int64_t frames) {
   const std::int64_t kept = std::min(frames, renderedEnd_ + frames - audioStart_);
   if (kept > 0) audio_.resize(audio_.size() + static_cast<std::size_t>(kept) * kChannels, 0.0f);
   renderedEnd_ += frames;
+  AddOverlays(renderedEnd_ - frames, renderedEnd_);
 }
 
 void PhraseRenderer::Append(const float* interleaved, std::int64_t frames) {
@@ -135,6 +154,7 @@ void PhraseRenderer::Append(const float* interleaved, std::int64_t frames) {
   const std::int64_t skipped = std::clamp<std::int64_t>(audioStart_ - renderedEnd_, 0, frames);
   audio_.insert(audio_.end(), interleaved + skipped * kChannels, interleaved + frames * kChannels);
   renderedEnd_ += frames;
+  AddOverlays(renderedEnd_ - frames, renderedEnd_);
 }
 
 void PhraseRenderer::Apply() {
@@ -208,6 +228,83 @@ std::int64_t PhraseRenderer::EndOfDifference(std::int64_t from, std::int64_t unt
   for (; end > from; --end)
     if (!same(end - 1, end)) return end;
   return from;
+}
+
+std::int64_t PhraseRenderer::PlaceSolo(std::int64_t frame, const backends::ShortMessage& noteOn) {
+  Solo(noteOn, 0, nullptr, solo_);
+  if (solo_.empty()) return kUnchanged;
+  overlays_.push_back({frame, noteOn, solo_});
+  AddOverlay(overlays_.back(), frame, renderedEnd_, 1.0f);
+  ++soloedNotes_;
+  changeEnd_ = std::min(overlays_.back().End(), renderedEnd_);
+  return frame;
+}
+
+void PhraseRenderer::Solo(const backends::ShortMessage& noteOn, std::int64_t noteOffAfter,
+                          const backends::ShortMessage* noteOff, std::vector<float>& audio) {
+  audio.clear();
+  soloist_->SilenceAll();
+  soloist_->Apply(noteOn);
+  // The soloist starts at the note's own frame, so its blocks begin there: the note-off goes to
+  // the nearest boundary, as it would in the stream.
+  for (std::int64_t rendered = 0; rendered < longestReplay_; rendered += blockFrames_) {
+    if (noteOff && 2 * (noteOffAfter - rendered) < blockFrames_) {
+      soloist_->Apply(*noteOff);
+      noteOff = nullptr;
+    }
+    if (rendered > 0 && soloist_->IsSilent()) break;
+    audio.resize(audio.size() + static_cast<std::size_t>(blockFrames_) * kChannels);
+    soloist_->RenderBlock(audio.data() + audio.size() - static_cast<std::size_t>(blockFrames_) * kChannels);
+  }
+  soloist_->SilenceAll();
+}
+
+PhraseRenderer::Overlay* PhraseRenderer::OverlaidNote(std::int64_t frame, const backends::ShortMessage& noteOff) {
+  Overlay* latest = nullptr;
+  for (Overlay& overlay : overlays_) {
+    if (SameKey(overlay.noteOn, noteOff) && overlay.start <= frame && (!latest || overlay.start > latest->start))
+      latest = &overlay;
+  }
+  if (!latest || frame >= latest->End()) return nullptr;
+  // A later note-on of the key in the stream is the note this note-off ends.
+  for (const Placed& placed : messages_) {
+    if (placed.frame > latest->start && placed.frame <= frame && SameKey(placed.message, noteOff) &&
+        IsNoteOn(placed.message))
+      return nullptr;
+  }
+  return latest;
+}
+
+std::int64_t PhraseRenderer::CutOverlay(Overlay& overlay, std::int64_t frame, const backends::ShortMessage& noteOff) {
+  Solo(overlay.noteOn, frame - overlay.start, &noteOff, solo_);
+  const std::size_t common = std::min(solo_.size(), overlay.audio.size());
+  const std::size_t same =
+      static_cast<std::size_t>(std::mismatch(solo_.begin(), solo_.begin() + static_cast<std::ptrdiff_t>(common),
+                                             overlay.audio.begin())
+                                   .first -
+                               solo_.begin());
+  if (same == solo_.size() && same == overlay.audio.size()) return kUnchanged;
+  const std::int64_t changed = overlay.start + static_cast<std::int64_t>(same / kChannels);
+  const std::int64_t oldEnd = overlay.End();
+  AddOverlay(overlay, changed, renderedEnd_, -1.0f);
+  overlay.audio.swap(solo_);
+  AddOverlay(overlay, changed, renderedEnd_, 1.0f);
+  if (changed >= renderedEnd_) return kUnchanged;
+  changeEnd_ = std::min(std::max(oldEnd, overlay.End()), renderedEnd_);
+  return changed;
+}
+
+void PhraseRenderer::AddOverlay(const Overlay& overlay, std::int64_t from, std::int64_t until, float sign) {
+  from = std::max({from, overlay.start, audioStart_});
+  until = std::min(until, overlay.End());
+  if (from >= until) return;
+  float* to = audio_.data() + static_cast<std::size_t>(from - audioStart_) * kChannels;
+  const float* added = overlay.audio.data() + static_cast<std::size_t>(from - overlay.start) * kChannels;
+  for (std::int64_t i = 0; i < (until - from) * kChannels; ++i) to[i] += sign * added[i];
+}
+
+void PhraseRenderer::AddOverlays(std::int64_t from, std::int64_t until) {
+  for (const Overlay& overlay : overlays_) AddOverlay(overlay, from, until, 1.0f);
 }
 
 }  // namespace synth
