@@ -26,9 +26,11 @@ std::int64_t GraphFrameClock::Cycle(std::int64_t nextFrame, double heard, int fr
   const bool wasStarted = started_;
   const double readSinceLast = static_cast<double>(time.ticks - lastTicks_) * time.rateNumerator * rate_ /
                                std::max<std::uint32_t>(time.rateDenominator, 1);
-  const bool unbroken = wasStarted && lastFrames_ > 0 && std::abs(readSinceLast - lastFrames_) < 1;
+  // Not while the stream is being brought back: what remains of that is for this cycle to do.
+  const bool unbroken = wasStarted && !lastShifted_ && lastFrames_ > 0 && std::abs(readSinceLast - lastFrames_) < 1;
   lastTicks_ = time.ticks;
   lastFrames_ = frames;
+  lastShifted_ = false;
   if (!wasStarted) {
     started_ = true;
     anchorFrame_ = nextFrame;
@@ -48,6 +50,7 @@ std::int64_t GraphFrameClock::Cycle(std::int64_t nextFrame, double heard, int fr
     return 0;
   }
   settleFrom_ = heard;
+  lastShifted_ = true;
   // The line stays where it was: the stream moves along it.
   std::int64_t shift = std::llround(off * rate_);
   if (shift < 0) shift = std::max<std::int64_t>(shift, -frames);

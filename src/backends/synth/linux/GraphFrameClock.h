@@ -69,6 +69,7 @@ class GraphFrameClock final : public FrameClock {
   // The previous cycle's ticks and what the stream gave in it.
   std::uint64_t lastTicks_ = 0;
   int lastFrames_ = 0;
+  bool lastShifted_ = false;
 };
 
 }  // namespace synth
