@@ -30,7 +30,7 @@ constexpr int kHighestRate = 192000;
 // cycle is waited for this long to learn its rate (a graph without a sink yet runs none).
 constexpr double kConnectSeconds = 3.0;
 constexpr double kFirstCycleSeconds = 1.0;
-constexpr int kWaitSliceSeconds = 1;
+constexpr std::int64_t kWaitSliceNanoseconds = 5'000'000;
 // A graph that stood still for longer than this (a sink suspended) has left nothing that
 // still sounds: the stream begins afresh on a line of its own rather than catching up.
 constexpr double kLongestSkipSeconds = 0.5;
@@ -187,15 +187,26 @@ bool PipeWireOutput::WaitFor(Ready ready, const std::atomic<bool>& stop, double 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(patienceSeconds);
   while (!ready()) {
     if (lost_.load(std::memory_order_relaxed) || stop || std::chrono::steady_clock::now() >= deadline) return false;
-    // Woken by the loop's signal; the slice looks at `stop` and the deadline meanwhile.
-    pw_thread_loop_timed_wait(loop_, kWaitSliceSeconds);
+    // Woken by the loop's signal, or after a slice: what the graph's thread sets it does not
+    // signal (that would take the loop's lock in the real-time thread).
+    timespec until{};
+    pw_thread_loop_get_time(loop_, &until, kWaitSliceNanoseconds);
+    pw_thread_loop_timed_wait_full(loop_, &until);
   }
   return true;
 }
 
 void PipeWireOutput::Start() {
-  // The graph's thread restarts the source at its next cycle, before it reads from it.
+  // The graph's thread leaves the source alone until it is started.
+  source_.Restart(kLatencySeconds, rate_);
+  scratch_.resize(static_cast<std::size_t>(kSkipBlockFrames) * AudioOutput::kChannels);
   started_.store(true, std::memory_order_release);
+  // The first beats come at once: the cycles that place the line are waited for (a stream
+  // may be linked to its sink a few cycles after it began).
+  pw_thread_loop_lock(loop_);
+  const std::atomic<bool> never{false};
+  WaitFor([this] { return placed_.load(std::memory_order_acquire); }, never, kFirstCycleSeconds);
+  pw_thread_loop_unlock(loop_);
 }
 
 void PipeWireOutput::BecomeLost() {
@@ -266,11 +277,6 @@ void PipeWireOutput::Process() {
 void PipeWireOutput::Fill(std::int16_t* samples, int frames, const GraphTime& time) {
   const double heard = NextFrameHeard(time, rate_);
   const auto began = std::chrono::steady_clock::now();
-  if (!sourceRestarted_) {
-    source_.Restart(kLatencySeconds, rate_);
-    scratch_.resize(static_cast<std::size_t>(kSkipBlockFrames) * AudioOutput::kChannels);
-    sourceRestarted_ = true;
-  }
   std::int64_t shift = clock_.Cycle(nextFrame_, heard, frames, time);
   if (shift > static_cast<std::int64_t>(kLongestSkipSeconds * rate_)) {
     source_.Restart(kLatencySeconds, rate_);
@@ -286,6 +292,7 @@ void PipeWireOutput::Fill(std::int16_t* samples, int frames, const GraphTime& ti
   nextFrame_ += frames - silence;
   source_.Forget(nextFrame_);
   if (observer_) observer_(samples, frames, AudioOutput::kChannels, rate_, began);
+  if (clock_.Settled()) placed_.store(true, std::memory_order_release);
 }
 
 void PipeWireOutput::Skip(std::int64_t frames) {

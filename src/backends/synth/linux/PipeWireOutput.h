@@ -81,8 +81,9 @@ class PipeWireOutput final : public AudioDevice {
   std::atomic<std::uint32_t> graphRate_{0};
   // Set by Start; from then on the graph's thread calls the source.
   std::atomic<bool> started_{false};
+  // Set by the graph's thread once a started stream's line has settled.
+  std::atomic<bool> placed_{false};
   // The graph's thread's alone.
-  bool sourceRestarted_ = false;
   bool prioritySet_ = false;
   std::int64_t nextFrame_ = 0;
   GraphFrameClock clock_{AudioOutput::kSampleRate};
