@@ -301,7 +301,11 @@ TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSin
   const bool recordedThrough = static_cast<double>(resumedAt - suspendedAt) > 0.9 * suspendedSeconds * Rate();
 
   ExpectOnTheGrid(started, "from the start", 1);
-  ExpectOnTheGrid(onTheSink, "after the restart, on the sink left and come back to", 0, before);
+  // A PipeWire stream moved back to a sink it left may be heard a graph cycle early (256
+  // frames, the cycle it asks for): nothing the graph reports of the stream says so.
+  const double movedSlackMs =
+      GetParam().kind == e2e::SoundServerKind::PipeWire ? 1.0 + 256 * 1000.0 / GetParam().sampleRate : 1.0;
+  ExpectOnTheGrid(onTheSink, "after the restart, on the sink left and come back to", 0, before, movedSlackMs);
   ExpectOnTheGrid(onTheOtherSink, "on the new default sink");
   if (recordedThrough && before == after && before > 0 && after < onTheSink.clicks.size())
     ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1);
