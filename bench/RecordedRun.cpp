@@ -23,7 +23,7 @@ constexpr std::size_t kFrameBytes = 2 * e2e::SoundServer::kChannels;
 RecordedRun::RecordedRun(const std::string& executable, const std::string& recordingName, e2e::SoundStack stack)
     : server(stack), app(desktop, executable), recordingPath_(recordingName.empty() ? "" : app.FilePath(recordingName)) {}
 
-bool RecordedRun::Start(int tempo) {
+bool RecordedRun::Start(int tempo, const std::string& moreSettings, const std::string& title) {
   if (!desktop.Running() || !server.Running()) {
     std::fprintf(stderr, "no Xvfb or no sound server to measure with\n");
     return false;
@@ -33,9 +33,9 @@ bool RecordedRun::Start(int tempo) {
     // A sink that nobody listened to closely renders its next two seconds ahead.
     std::this_thread::sleep_for(3s);
   }
-  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n");
+  app.WriteSettings("[PENDULIX]\nTempo=" + std::to_string(tempo) + "\nBeats=4\n" + moreSettings);
   app.Start(server.Environment());
-  if (!app.WaitForWindow(kPatience)) {
+  if (!app.WaitForWindow(kPatience, title)) {
     std::fprintf(stderr, "no window: %s\n", app.Process().Errors().c_str());
     return false;
   }

@@ -22,9 +22,10 @@ class RecordedRun {
   // benchmark that records in its own way).
   RecordedRun(const std::string& executable, const std::string& recordingName = "", e2e::SoundStack stack = {});
 
-  // Starts the program at `tempo`, 4 beats a bar, and waits for its window and for a few
-  // beats; false, with the reason on stderr, when there is no desktop, no server or no window.
-  bool Start(int tempo);
+  // Starts the program at `tempo`, 4 beats a bar, with `moreSettings` after those in its file,
+  // and waits for its window (under `title`) and for a few beats; false, with the reason on stderr, when there
+  // is no desktop, no server or no window.
+  bool Start(int tempo, const std::string& moreSettings = "", const std::string& title = "Pendulix");
   // Frames recorded so far: the recorder writes in real time.
   std::size_t RecordedFrames() const;
   // Asks the program to end (SIGTERM), waits for it and ends the recording.

@@ -2,8 +2,10 @@
 #include "Main.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "OptionalSettings.h"
+#include "PracticeTitle.h"
 #include "SettingsPath.h"
 #include "SkinLayout.h"
 #include "os/Identity.h"
@@ -67,6 +69,7 @@ void TFMain::FormCreate(TObject*) {
   for (const TSkinBitmap& bitmap : kSkinBitmaps)
     (this->*bitmap.field)->LoadFromResourceName(HInstance, bitmap.resourceName);
 
+  FSessionTitle = Caption();
   FIni = new TIniFile(SettingsPathFor(ParamStr(0)));
   SBTempo->SetValue(FIni->ReadInteger("PENDULIX", "Tempo", 120));
   SBBeats->SetValue(FIni->ReadInteger("PENDULIX", "Beats", 4));
@@ -81,12 +84,14 @@ void TFMain::FormCreate(TObject*) {
   FTickThread->FMinorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MinorTick", 33));
   FTickThread->FMajorTick = MidiDataByte(FIni->ReadInteger("MIDI", "MajorTick", 37));
   FTickThread->FVelocity = MidiDataByte(FIni->ReadInteger("MIDI", "Velocity", 127));
+  ReadPracticeSettings();
   FTickThread->FInterval.SetTempo(SBTempo->Value());
   FTickThread->FBeats = static_cast<Byte>(SBBeats->Value());
   FTickThread->Resume();
 
   FLink = new TLinkSession(*this);
   FLink->ReadSettings(*FIni);
+  ShowPracticeInTitle();
 }
 
 void TFMain::FormShow(TObject*) {
@@ -125,6 +130,7 @@ void TFMain::FormDestroy(TObject*) {
     FIni->WriteInteger("MIDI", "Velocity", FTickThread->FVelocity);
     WritePortSetting(*FIni, FPortSetting);
     if (FLink) FLink->WriteSettings(*FIni);
+    WritePracticeSettings(*FIni, FPractice, FPracticeKeysUsed);
   } catch (...) {
     ReleaseResources();
     throw;
@@ -290,6 +296,12 @@ void TFMain::SBTempoKeyPress(TObject* Sender, AnsiChar& Key) {
     Key = 0;
     const auto* box = dynamic_cast<TWinControl*>(Sender);
     if (FLink && (!box || !(HIWORD(box->KeyData()) & KF_REPEAT))) FLink->Toggle();
+  } else if (const char letter = static_cast<char>(Key & ~0x20); letter == 'D' || letter == 'G' || letter == 'R' ||
+                                                                  letter == 'M') {
+    Key = 0;
+    // A held key repeats; only its press switches.
+    const auto* box = dynamic_cast<TWinControl*>(Sender);
+    if (!box || !(HIWORD(box->KeyData()) & KF_REPEAT)) PracticeKeyPressed(letter);
   } else if (Key > ' ' && (Key < '0' || Key > '9')) {
     Key = 0;
   }
@@ -304,6 +316,100 @@ void TFMain::TapTempo() {
   SBTempoChange(nullptr);
 }
 
+// ---- TFMain: practice
+
+void TFMain::ReadPracticeSettings() {
+  std::vector<std::string> complaints;
+  FPractice = ::ReadPracticeSettings(*FIni, complaints);
+  for (const std::string& complaint : complaints)
+    std::fprintf(stderr, "%s: %s\n", os::ApplicationName().c_str(), complaint.c_str());
+  FTickThread->FSubdivision = static_cast<Byte>(FPractice.subdivision);
+  FTickThread->FSubNote = FPractice.subNote;
+  FTickThread->FSubVelocity = FPractice.subVelocity;
+  FTickThread->FAccents = FPractice.accents.Word();
+  FTickThread->FMuted = FPractice.muted;
+  if (FPractice.silentBars && FPractice.silentBars->on) FSilentBarsTurnedOn = 1;
+  SwitchSilentBars();
+  // A trainer left running at the end runs again, from its first tempo.
+  if (FPractice.trainer && FPractice.trainer->on) {
+    FTrainerStarts = 1;
+    FTrainerTempo = FPractice.trainer->value.from;
+    SBTempo->SetValue(FTrainerTempo);
+  }
+  SwitchTrainer();
+}
+
+void TFMain::PracticeKeyPressed(char Letter) {
+  switch (Letter) {
+    case 'D':
+      FPractice.subdivision = FPractice.subdivision % 4 + 1;
+      FTickThread->FSubdivision = static_cast<Byte>(FPractice.subdivision);
+      FPracticeKeysUsed.subdivision = true;
+      break;
+    case 'G':
+      // Without a setting of its own: two bars played, two silent.
+      if (!FPractice.silentBars) FPractice.silentBars = TSwitchedSetting<TSilentBars>{TSilentBars{2, 2}, false};
+      FPractice.silentBars->on = !FPractice.silentBars->on;
+      if (FPractice.silentBars->on) ++FSilentBarsTurnedOn;
+      SwitchSilentBars();
+      FPracticeKeysUsed.silentBars = true;
+      break;
+    case 'R':
+      // Nothing to run without a trainer in the settings.
+      if (!FPractice.trainer) return;
+      FPractice.trainer->on = !FPractice.trainer->on;
+      if (FPractice.trainer->on) {
+        ++FTrainerStarts;
+        FTrainerTempo = FPractice.trainer->value.from;
+      }
+      SwitchTrainer();
+      FPracticeKeysUsed.trainer = true;
+      break;
+    case 'M':
+      FPractice.muted = !FPractice.muted;
+      FTickThread->FMuted = FPractice.muted;
+      FPracticeKeysUsed.mute = true;
+      break;
+    default:
+      return;
+  }
+  ShowPracticeInTitle();
+}
+
+void TFMain::SwitchSilentBars() {
+  const auto& setting = FPractice.silentBars;
+  FTickThread->FSilentBars =
+      TSilentBarsSwitch{setting && setting->on, setting ? setting->value : TSilentBars{}, FSilentBarsTurnedOn}.Word();
+}
+
+void TFMain::SwitchTrainer() {
+  const auto& setting = FPractice.trainer;
+  FTickThread->FTrainer =
+      TTrainerSwitch{setting && setting->on, setting ? setting->value : TTrainerPlan{}, FTrainerStarts}.Word();
+}
+
+void TFMain::WMTrainerTempo(TMessage& Message) {
+  // The beat plays this tempo from the trainer's bar line already; the box shows it, and so it
+  // is saved and, with Link on, becomes the session's, as a typed tempo does.
+  const int tempo = static_cast<int>(Message.WParam);
+  if (FPractice.trainer && FPractice.trainer->on && static_cast<std::uint16_t>(Message.LParam) == FTrainerStarts)
+    FTrainerTempo = tempo;
+  SBTempo->SetValue(tempo);
+  SBTempoChange(nullptr);
+  ShowPracticeInTitle();
+}
+
+void TFMain::ShowPracticeInTitle() {
+  TPracticeShown shown;
+  shown.subdivision = FPractice.subdivision;
+  if (FPractice.silentBars && FPractice.silentBars->on) shown.silentBars = FPractice.silentBars->value;
+  if (FPractice.trainer && FPractice.trainer->on)
+    shown.trainer = TPracticeShown::TTrainerShown{FTrainerTempo, FPractice.trainer->value.to};
+  shown.muted = FPractice.muted;
+  const std::string title = TitleWithPractice(FSessionTitle, shown);
+  if (title != Caption()) SetCaption(title);
+}
+
 // ---- TFMain: what the shared session sees of it
 
 int TFMain::ShownTempo() const { return SBTempo->Value(); }
@@ -316,8 +422,11 @@ TLastBeat TFMain::LastBeat() const { return TLastBeat::Of(FTickThread->FLastBeat
 void TFMain::FollowSession(bool Linked) { FTickThread->FLinked = Linked; }
 DWORD TFMain::TimelineChanges() const { return FTickThread->FTimelineChanges; }
 bool TFMain::Paused() const { return FPaused; }
-std::string TFMain::Title() const { return Caption(); }
-void TFMain::ShowTitle(const std::string& Title) { SetCaption(Title); }
+std::string TFMain::Title() const { return FSessionTitle; }
+void TFMain::ShowTitle(const std::string& Title) {
+  FSessionTitle = Title;
+  ShowPracticeInTitle();
+}
 HWND TFMain::SessionChangesWindow() { return Handle(); }
 
 // ---- TFMain: messages and published parts
@@ -329,6 +438,9 @@ void TFMain::Dispatch(TMessage& Message) {
       break;
     case WM_BEATSESSION:
       WMBeatSession(Message);
+      break;
+    case WM_TRAINERTEMPO:
+      WMTrainerTempo(Message);
       break;
     default:
       TForm::Dispatch(Message);

@@ -7,6 +7,7 @@
 
 #include "LinkSession.h"
 #include "MidiOut.h"
+#include "PracticeSettings.h"
 #include "SkinLayout.h"
 #include "SpinBox.h"
 #include "TapTempo.h"
@@ -19,6 +20,9 @@
 
 // Sent by the beat thread after every change of the lamp flags; the form redraws the lamps.
 inline constexpr UINT WM_LAMPUPDATE = WM_APP + 1;
+// Posted by the beat thread when the tempo trainer has set a bar's tempo (wParam; lParam: which of
+// the trainer's starts set it): the form shows it in the tempo box.
+inline constexpr UINT WM_TRAINERTEMPO = WM_APP + 3;
 
 // What the last press on the window hit.
 enum TPressTarget : unsigned char { ptPause, ptOff, ptMove };
@@ -100,6 +104,14 @@ class TFMain : public TForm, private TLinkHost {
   // gives one.
   void TapTempo();
   void WMBeatSession(TMessage& Message);
+  // Practice: the keys D (clicks a beat), G (silent bars), R (the trainer) and M (mute), in
+  // either box; what is on goes to the beat thread and into the window's title.
+  void PracticeKeyPressed(char Letter);
+  void ReadPracticeSettings();
+  void SwitchSilentBars();
+  void SwitchTrainer();
+  void WMTrainerTempo(TMessage& Message);
+  void ShowPracticeInTitle();
   // Ctrl+Q, in either box: ends the program as OFF does.
   bool QuitOnCtrlQ(Word& Key, TShiftState Shift);
   void DragStep(int X, int Y);
@@ -152,6 +164,14 @@ class TFMain : public TForm, private TLinkHost {
   TIniFile* FIni = nullptr;
   // "MIDI"/"Port" as the settings file has it, if it has it.
   std::optional<std::string> FPortSetting;
+
+  TPracticeSettings FPractice;
+  TPracticeKeysUsed FPracticeKeysUsed;
+  std::uint16_t FSilentBarsTurnedOn = 0;
+  std::uint16_t FTrainerStarts = 0;
+  int FTrainerTempo = 0;  // where the running trainer stands
+  // The title without the practice's parts: the window's own, or the shared session's.
+  std::string FSessionTitle;
 };
 
 extern TFMain* FMain;

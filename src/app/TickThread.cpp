@@ -25,7 +25,9 @@ void TTickThread::Execute() {
 }
 
 void TTickThread::Pass() {
-  const double period = FInterval.Period();
+  // A length the main thread stored since the trainer's bar line ends the trainer's override.
+  if (FTrainerPeriod && FInterval.Period() != FPeriodWhenTrained) FTrainerPeriod.reset();
+  const double period = Period();
   const Byte beats = FBeats;
   const ULONGLONG now64 = GetTickCount64();
   const auto now = static_cast<DWORD>(now64);
@@ -33,17 +35,11 @@ void TTickThread::Pass() {
   const bool resumed = resumes != FResumesSeen;
   FResumesSeen = resumes;
 
+  EndSubClick(now);
   if (const std::optional<double> due = TakeDueBeat(now64, period, beats, resumed)) {
     FMain->FBeatLamp = true;
     FLastTick = now;
-    // The note carries the moment the grid gave it, so that the device can sound it there.
-    if (FBeat == 0) {
-      FMain->MOInterface->NoteOn(kChannel, FMajorTick, FVelocity, DueTimeOf(*due));
-      FMain->FAccentLamp = true;
-    } else {
-      FMain->MOInterface->NoteOn(kChannel, FMinorTick, FVelocity, DueTimeOf(*due));
-    }
-    FLastBeat = TLastBeat{DueTimeOf(*due), FBeat}.Word();
+    SoundBeat(*due);
     // The count below would divide by 0, which C++ leaves undefined: the thread raises the
     // division by zero itself and ends with it, the beat of this pass sounded. The spin box
     // keeps a bar at 1 beat or more.
@@ -51,6 +47,8 @@ void TTickThread::Pass() {
     FBeat = static_cast<Byte>((FBeat + 1u) % beats);
     // Waits for the main thread: returns once it has served the message and drawn the lamps.
     SendMessage(FMain->WindowHandle(), WM_LAMPUPDATE, 0, 0);
+  } else {
+    SoundSubClick(now64, period, resumed);
   }
 
   // No latch: this runs on every pass from 50 ms after a beat until the next one. Unsigned
@@ -69,6 +67,74 @@ void TTickThread::Pass() {
 
   const std::int32_t sleep = SleepAfterPass(now);
   if (sleep >= 0) Sleep(static_cast<DWORD>(sleep));
+}
+
+void TTickThread::SoundBeat(double due) {
+  const Byte index = FBeat;
+  // The session's bar may begin at a beat that its phase skipped to.
+  const bool barLine = index == 0 || (FLastIndex && index <= *FLastIndex);
+  FLastIndex = index;
+  const TSilentBarsSwitch silentBars = TSilentBarsSwitch::FromWord(FSilentBars);
+  FSilentBarsCount.BeatSounded(silentBars, barLine);
+  const TBeatSound sound = TAccentPattern::FromWord(FAccents).SoundOf(index);
+  // The note carries the moment the grid gave it, so that the device can sound it there. The
+  // lamps light whether it sounds or not; the red one marks the major tick.
+  if (sound != bsSilent && !FMuted && !FSilentBarsCount.Silent(silentBars))
+    FMain->MOInterface->NoteOn(kChannel, sound == bsMajor ? FMajorTick : FMinorTick, FVelocity, DueTimeOf(due));
+  if (sound == bsMajor) FMain->FAccentLamp = true;
+  FLastBeat = TLastBeat{DueTimeOf(due), index}.Word();
+  FBeatDue = due;
+  FSubClicks.BeatSounded();
+  if (barLine) TrainAtBarLine();
+}
+
+void TTickThread::SoundSubClick(ULONGLONG now, double period, bool resumed) {
+  const std::optional<double> next = NextBeatDue(period);
+  if (!FBeatDue || !next) return;
+  const std::optional<double> due = FSubClicks.TakeDue(*FBeatDue, *next, FSubdivision, now, resumed);
+  if (!due || FMuted || FSilentBarsCount.Silent(TSilentBarsSwitch::FromWord(FSilentBars))) return;
+  FMain->MOInterface->NoteOn(kChannel, FSubNote, FSubVelocity, DueTimeOf(*due));
+  FSubClickSounding = true;
+  FLastSubClickTick = static_cast<DWORD>(now);
+}
+
+void TTickThread::EndSubClick(DWORD now) {
+  if (!FSubClickSounding || now - FLastSubClickTick < kNoteOffDelay) return;
+  FMain->MOInterface->NoteOff(kChannel, FSubNote, 0);
+  FSubClickSounding = false;
+}
+
+std::optional<double> TTickThread::NextBeatDue(double period) const {
+  if (FOnSession) return FSessionGrid.NextDue();
+  return FGrid.NextDue(period);
+}
+
+std::optional<double> TTickThread::NextSubClickDue(double period) const {
+  const std::optional<double> next = NextBeatDue(period);
+  if (!FBeatDue || !next) return std::nullopt;
+  return FSubClicks.NextDue(*FBeatDue, *next, FSubdivision);
+}
+
+void TTickThread::TrainAtBarLine() {
+  const TTrainerSwitch trainer = TTrainerSwitch::FromWord(FTrainer);
+  const std::optional<int> tempo = FTempoTrainer.AtBarLine(trainer);
+  if (!tempo) return;
+  // From this bar line on, without waiting for the main thread to store it.
+  const double period = 60000.0 / *tempo;
+  const double stored = FInterval.Period();
+  if (period != stored) {
+    FTrainerPeriod = period;
+    FPeriodWhenTrained = stored;
+  } else {
+    FTrainerPeriod.reset();
+  }
+  if (const HWND window = FMain->WindowHandle()) 
+    PostMessage(window, WM_TRAINERTEMPO, static_cast<WPARAM>(*tempo), static_cast<LPARAM>(trainer.starts));
+}
+
+double TTickThread::Period() const {
+  const double stored = FInterval.Period();
+  return FTrainerPeriod && stored == FPeriodWhenTrained ? *FTrainerPeriod : stored;
 }
 
 std::optional<double> TTickThread::TakeDueBeat(ULONGLONG now, double period, Byte beats, bool resumed) {
@@ -123,16 +189,20 @@ std::optional<os::BeatTimeline> TTickThread::Followed(std::optional<os::BeatTime
 }
 
 ULONGLONG TTickThread::NextDueTick() const {
+  // The next click of either kind.
+  const double period = Period();
+  ULONGLONG beat = FGrid.NextDueTick(period);
   if (FOnSession)
-    if (const std::optional<double> due = FSessionGrid.NextDue()) return DueTick(*due);
-  return FGrid.NextDueTick(FInterval.Period());
+    if (const std::optional<double> due = FSessionGrid.NextDue()) beat = DueTick(*due);
+  if (const std::optional<double> sub = NextSubClickDue(period)) return std::min(beat, DueTick(*sub));
+  return beat;
 }
 
 std::int32_t TTickThread::SleepAfterPass(DWORD now) const {
   const auto elapsed = static_cast<std::int32_t>(now - FLastTick);
   std::int32_t sleep = (static_cast<std::int32_t>(kNoteOffDelay) - elapsed) - kWakeUpLead;
   if (sleep < 0) {
-    // Toward the next beat, with the tempo read afresh: a tempo set during this pass already
+    // Toward the next click, with the tempo read afresh: a tempo set during this pass already
     // decides how long the thread waits. The tick is read afresh too, as the lamp messages
     // may have kept the pass waiting: the pass before the beat wakes at its due moment (on
     // the first tick at or after it), not a tick later.

@@ -59,7 +59,12 @@ std::string Usage(const std::string& programName) {
          "  T, in time with the music    tap the tempo\n"
          "  L                            Link on or off: play in time with the programs\n"
          "                               of a Link session on the local network\n"
-         "                               (its tempo, beats and bars)\n" +
+         "                               (its tempo, beats and bars)\n"
+         "  D                            1, 2, 3 or 4 clicks a beat, in turn\n"
+         "  G                            silent bars on or off (Silent, else 2/2)\n"
+         "  R                            start the tempo trainer (Trainer), or stop it\n"
+         "  M                            mute every note, or sound again; the lamps\n"
+         "                               flash on\n" +
          EndingRequestsUsage() +
          "\n" +
          WhereTheSettingsLive(programName) +
@@ -79,6 +84,19 @@ std::string Usage(const std::string& programName) {
          "              StartStopSync\n"
          "                          1: PAUSE stops and starts the session's transport,\n"
          "                          and a peer's stop and start pause and resume (0)\n"
+         "  [PRACTICE]  Subdivision 1..4 clicks a beat, those between the beats on\n"
+         "                          SubNote (42, a closed hi-hat) at SubVelocity (64)\n"
+         "              Accents     a character a beat of the bar, repeated: X the\n"
+         "                          major tick, x the minor tick, . none (the lamps\n"
+         "                          still light); without it, X on the first beat\n"
+         "              Silent      P/Q: P bars played, then Q bars silent, 1..99 each\n"
+         "              Trainer     FROM-TO/STEP/BARS, as 80-120/+2/4: from FROM, STEP\n"
+         "                          more every BARS bars, on a bar line, up to TO\n"
+         "              Mute        1 silences every note (0)\n"
+         "  Silent and Trainer end in \" off\" while switched off; a trainer running at\n"
+         "  the end runs again from FROM at the next start. The keys D, G, R and M\n"
+         "  write their setting back; until then a setting stays as the file has it,\n"
+         "  and a malformed one is off, said in a line on stderr.\n"
          "  Numbers may be decimal or hexadecimal ($5A, 0x5A); missing or invalid ones\n"
          "  give the defaults in brackets.\n"
          "\n" +

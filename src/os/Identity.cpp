@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "PlatformProcess.h"
 #include "os/ApplicationIdentity.h"
 #include "os/Icon.h"
 #include "os/Module.h"
@@ -65,6 +66,11 @@ std::optional<IconImage> ApplicationIconImage(int size) {
   const auto file = FindResource(ApplicationIcon(), ResourceType::GroupIcon);
   if (!file) return std::nullopt;
   return DecodeIcon(*file, size);
+}
+
+std::string ExecutableFolder() {
+  const std::string path = platform::ExecutablePath();
+  return path.empty() ? std::string() : FolderOf(path);
 }
 
 }  // namespace os

@@ -81,9 +81,17 @@ enum class LockTry { Locked, Busy, Failed };
 class OpenFile {
  public:
   OpenFile() = default;
-  ~OpenFile();
+  ~OpenFile() { Close(); }
   OpenFile(OpenFile&& other) noexcept : handle_(other.handle_), failure_(other.failure_) { other.handle_ = kNone; }
-  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      failure_ = other.failure_;
+      other.handle_ = kNone;
+    }
+    return *this;
+  }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 

@@ -4,7 +4,7 @@
 #include "PlatformFiles.h"
 #include "PlatformFolders.h"
 #include "ProfileStoreFiles.h"
-#include "os/Module.h"
+#include "os/ApplicationIdentity.h"
 #include "os/Paths.h"
 
 // The installation's data folder as seen from its executables' folder: "../share" unless the
@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string ExecutableFolder() {
-  char path[4096];
-  const DWORD length = GetModuleFileName(HMODULE{}, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return {};
-  return os::FolderOf(path);
-}
-
 // Anything at the path, a link whose target is missing included.
 bool Exists(const std::string& path) { return os::platform::FactsOf(path, os::platform::LastLink::Kept).Exists(); }
 
@@ -31,7 +24,7 @@ std::string StoreName(const std::string& path) { return os::WithExtension(os::Fi
 // The file beside an installed executable: the installation laid down its marker, or the
 // executable lies where the system installs programs (Windows' Program Files).
 bool BesideAnInstalledExecutable(const std::string& path) {
-  const std::string folder = os::FolderOf(path), executableFolder = ExecutableFolder();
+  const std::string folder = os::FolderOf(path), executableFolder = os::ExecutableFolder();
   // Named alike: on Windows the command line may name the folder in other letters' case.
   if (!os::PathLiesWithin(folder, executableFolder) || !os::PathLiesWithin(executableFolder, folder)) return false;
   for (const std::string& programs : os::platform::InstalledProgramsFolders())

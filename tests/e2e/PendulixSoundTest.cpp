@@ -90,7 +90,9 @@ class PendulixSoundTest : public ::testing::TestWithParam<Stack> {
     std::this_thread::sleep_for(3s);
   }
 
-  void StartAndWait() { e2e::StartAndWait(app, server.Environment()); }
+  void StartAndWait(const std::string& title = "Pendulix") {
+    e2e::StartAndWait(app, server.Environment(), std::nullopt, title);
+  }
 
   void Off() {
     app.Click(kOffClick.x, kOffClick.y);
@@ -321,6 +323,80 @@ TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSin
                                               << onTheOtherSink.Intervals();
   EXPECT_GE(heardAfresh ? resumed.clicks.size() : onTheSink.clicks.size() - after, 3u)
       << "the clicks did not come back after the suspension: " << app.Process().Errors();
+}
+
+// Three clicks a beat at tempo 120, two beats a bar, and every other bar left silent: the clicks
+// fall on the beat's grid divided by three, to the frame (500/3 ms apart: the fractions of a
+// millisecond kept), the beats' own notes on the beats and the subdivision's note between them,
+// and the silent bars are digital silence from end to end.
+TEST_P(PendulixSoundTest, SubdivisionsFallOnTheDividedGridAndASilentBarIsSilent) {
+  constexpr double kPartMs = 500.0 / 3;
+  constexpr int kPartsPerBar = 6;
+  app.WriteSettings("[PENDULIX]\nTempo=120\nBeats=2\n[PRACTICE]\nSubdivision=3\nSilent=1/1\n");
+  // The window's title says what is on.
+  StartAndWait("Pendulix — 3 per beat, 1/1 silent");
+  std::this_thread::sleep_for(9s);
+  Off();
+  listener.process.reset();
+  heard.recording = pendulix_tools::ReadRawRecording(listener.path, Rate(), SoundServer::kChannels);
+  // The accent, the longest sound, has died away to silence 8 ms before the click after it.
+  heard.clicks = pendulix_tools::FindClicks(heard.recording, 0.004);
+  RecordProperty("intervals_ms", Intervals());
+  // The first bar whose first beat follows a silent bar: from there on, every click is placed
+  // on the divided grid through it, and what lies between bars is silence.
+  std::size_t origin = 1;
+  while (origin < clicks.size() && MillisecondsApart(origin - 1, origin) < 2 * kPartMs) ++origin;
+  ASSERT_LT(origin + 2 * kPartsPerBar, clicks.size()) << "no two whole bars after a silent one: " << Intervals();
+
+  std::vector<double> beatErrors, partOffsets;
+  std::vector<int> places;
+  for (std::size_t i = origin; i < clicks.size(); ++i) {
+    const double at = MillisecondsApart(origin, i);
+    const int place = static_cast<int>(std::lround(at / kPartMs));
+    places.push_back(place);
+    const double error = at - place * kPartMs;
+    (place % 3 == 0 ? beatErrors : partOffsets).push_back(error);
+    EXPECT_EQ(place / kPartsPerBar % 2, 0) << "a click in a silent bar, " << at << " ms after a bar's first beat: "
+                                           << Intervals();
+  }
+  // Every place of each sounding bar has its click, but the last bar's, which OFF may cut.
+  const int lastPlace = places.back();
+  for (int place = 0; place <= lastPlace - kPartsPerBar; ++place)
+    if (place / kPartsPerBar % 2 == 0)
+      EXPECT_NE(std::ranges::find(places, place), places.end()) << "no click at part " << place << ": " << Intervals();
+  // The beats' notes begin on their frames. The subdivision's note, a soft hi-hat, leaves
+  // silence a few frames into its sample, always as many: its clicks keep to their own offset.
+  std::vector<double> beatDeviations, partDeviations;
+  for (double error : beatErrors) beatDeviations.push_back(std::abs(error));
+  const double offset = pendulix_tools::Percentile(partOffsets, 0.5);
+  for (double error : partOffsets) partDeviations.push_back(std::abs(error - offset));
+  EXPECT_LE(pendulix_tools::Percentile(beatDeviations, 0.99), 0.1) << Intervals();
+  EXPECT_LE(pendulix_tools::Percentile(partDeviations, 0.99), 0.1) << Intervals();
+  EXPECT_GT(offset, -0.05) << Intervals();
+  EXPECT_LT(offset, 0.25) << Intervals();
+  std::printf("%s: subdivisions: beats p99 %.3f ms off the grid, parts p99 %.3f ms off theirs (%+.3f ms)\n",
+              GetParam().Name().c_str(), pendulix_tools::Percentile(beatDeviations, 0.99),
+              pendulix_tools::Percentile(partDeviations, 0.99), offset);
+
+  // Which note each click is: the bar's first beat the accent, its second the other beat, the
+  // parts between them all alike and like neither.
+  for (std::size_t i = origin; i < clicks.size(); ++i) {
+    const int place = places[i - origin] % kPartsPerBar;
+    if (place == 0) EXPECT_TRUE(SameNote(origin, i)) << "not the accent at " << i;
+    if (place == 3) EXPECT_FALSE(SameNote(origin, i)) << "the accent on a bar's second beat at " << i;
+    if (place % 3 != 0) {
+      EXPECT_TRUE(SameNote(origin + 1, i)) << "not the subdivision's note at " << i;
+      EXPECT_FALSE(SameNote(origin, i)) << "the accent between beats at " << i;
+    }
+  }
+  // The silent bars are digital silence, from when the bar's last click has died away.
+  for (std::size_t i = origin + 1; i < clicks.size(); ++i) {
+    if (places[i - origin] % kPartsPerBar != 0) continue;
+    const std::size_t from = clicks[i - 1] + recording.FramesIn(0.1), to = clicks[i] - recording.FramesIn(0.001);
+    std::size_t loud = 0;
+    for (std::size_t frame = from; frame < to; ++frame) loud += recording.Magnitude(frame) != 0 ? 1 : 0;
+    EXPECT_EQ(loud, 0u) << "sound in the silent bar before click " << i;
+  }
 }
 
 TEST_P(PendulixSoundTest, APauseLeavesSilenceAndTheBarGoesOnAfterIt) {

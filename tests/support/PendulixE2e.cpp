@@ -4,9 +4,9 @@
 namespace e2e {
 
 std::string StartAndWait(PendulixApp& app, const std::map<std::string, std::string>& environment,
-                         std::optional<User> user) {
+                         std::optional<User> user, const std::string& title) {
   app.Start(environment, user);
-  const std::optional<std::string> window = app.WaitForWindow(kPatience);
+  const std::optional<std::string> window = app.WaitForWindow(kPatience, title);
   if (!window) {
     ADD_FAILURE() << "no window; the program said: " << app.Process().Errors();
     return "";

@@ -26,10 +26,10 @@ inline constexpr int kHeight = skin::kWindowHeight;
 inline constexpr int kCentredLeft = (XvfbDesktop::kWidth - kWidth) / 2;
 inline constexpr int kCentredTop = (XvfbDesktop::kHeight - kHeight) / 2;
 
-// Starts the program and waits for its window and skin: the window's id, or "" and a failure of
-// the test that says what the program said.
+// Starts the program and waits for its window, under `title`, and skin: the window's id, or ""
+// and a failure of the test that says what the program said.
 std::string StartAndWait(PendulixApp& app, const std::map<std::string, std::string>& environment = {},
-                         std::optional<User> user = std::nullopt);
+                         std::optional<User> user = std::nullopt, const std::string& title = "Pendulix");
 
 // How a program ended, and how long the wait for it took.
 struct End {

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The profile functions as the profile tests call them, and the journal that a write in place
-// keeps beside the file, for the tests of both platforms and those of one.
+// The profile functions as the profile tests call them, the journal that a write in place keeps
+// beside the file, and the checks that a failed write harms nothing and that what is no journal
+// is passed over, for the tests of both platforms and those of one.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os/Profile.h"
+#include "support/TempFolder.h"
 
 namespace pendulix_tests {
 
@@ -37,6 +42,57 @@ inline std::string Journal(const std::string& content) {
   std::snprintf(closing, sizeof closing, "profile journal: %zu bytes, FNV-1a %016llx\n", content.size(),
                 static_cast<unsigned long long>(hash));
   return content + std::string(1, '\0') + closing;
+}
+
+// A way to make a write fail: it prepares a folder that holds s.ini, and gives the path to write.
+struct FailingWrite {
+  const char* name;
+  std::function<std::string(TempFolder&)> setUp;
+};
+
+// Each write fails, and leaves s.ini as it was and nothing beside it.
+inline void ExpectEachWriteFailsCleanly(const std::vector<FailingWrite>& writes) {
+  const std::string before = "; keep me\n[S]\nK=1\n";
+  for (const FailingWrite& write : writes) {
+    SCOPED_TRACE(write.name);
+    TempFolder folder;
+    WriteFile(folder.Path("s.ini"), before);
+    const std::string target = write.setUp(folder);
+    const auto namesBefore = folder.Names();
+
+    EXPECT_FALSE(Write(target, "S", "K", "2"));
+
+    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before);
+    EXPECT_EQ(folder.Names(), namesBefore);
+  }
+}
+
+// Something at the journal's name that is no complete record of the writer's own, made beside
+// s.ini.
+struct NoJournal {
+  const char* name;
+  std::function<void(TempFolder&, const std::string& journal)> make;
+};
+
+// Each is passed over: the file reads as it stands, a write goes on from it and leaves nothing
+// at the journal's name; `besides` are files that the cases make elsewhere in the folder.
+inline void ExpectEachPassedOverAsNoJournal(const std::vector<NoJournal>& cases,
+                                            const std::vector<std::string>& besides = {}) {
+  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
+  for (const NoJournal& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.Path("s.ini");
+    WriteFile(file, settings);
+    c.make(folder, file + ".journal");
+
+    EXPECT_EQ(Read(file, "S", "K"), "1");
+    ASSERT_TRUE(Write(file, "S", "L", "2"));
+    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
+    std::vector<std::string> names = folder.Names();
+    for (const std::string& made : besides) std::erase(names, made);
+    EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
+  }
 }
 
 }  // namespace pendulix_tests

@@ -150,23 +150,29 @@ TEST_F(PhraseRendererTest, AMessageIntoAudioAlreadyRenderedGivesTheSameStreamAsO
     const char* what;
     std::vector<Placed> before;  // placed, then the stream is read well past `late`
     std::vector<Placed> late;
+    std::size_t read = 60000;  // 1.25 s: within the reach of a replay
   };
   const Case cases[] = {
       {"a beat into silence", Beat(1000, kMajorTick), {{30000, NoteOn(kMinorTick)}}},
       {"the accent's note-off while it still rings", {{1000, NoteOn(kMajorTick)}}, {{1000 + kNoteOffDelay, NoteOff(kMajorTick)}}},
       {"a beat while a cymbal rings", {{1000, NoteOn(kCrashCymbal)}}, {{20017, NoteOn(kMinorTick)}}},
       {"two beats, the second before the first", {}, {{40000, NoteOn(kMinorTick)}, {20000, NoteOn(kMajorTick)}}},
+      // A silent bar, or a slow tempo: the replay reaches back to the accent, not to the
+      // silence before it, which lies further back than a replay may.
+      {"the accent's note-off while it rings, after 1.5 s of silence",
+       {{1000, NoteOn(kMinorTick)}, {73000, NoteOn(kMajorTick)}},
+       {{73000 + kNoteOffDelay, NoteOff(kMajorTick)}},
+       73000 + 60000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Placed> all = c.before;
     all.insert(all.end(), c.late.begin(), c.late.end());
-    // Read 1.25 s ahead: within the reach of a replay.
-    const auto reference = InTime(all, 60000);
+    const auto reference = InTime(all, c.read);
 
     Fresh();
     PlaceAll(c.before);
-    Read(60000);
+    Read(c.read);
     for (const auto& p : c.late) {
       const std::int64_t changed = renderer->Place(p.frame, p.message);
       ASSERT_NE(changed, PhraseRenderer::kUnchanged);

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,13 +50,7 @@ TEST(ProfileWrite, KeepsTheFilesPermissionsAndFollowsALink) {
 // A file or a folder that its mode makes read-only fails the write, and leaves the old file as
 // it was and no temporary file behind.
 TEST(ProfileWrite, AReadOnlyFileOrFolderFailsTheWriteAndLeavesTheOldFileUntouched) {
-  const std::string before = "; keep me\n[S]\nK=1\n";
-  struct Case {
-    const char* name;
-    // Prepares the folder; returns the path to write.
-    std::function<std::string(TempFolder&)> setUp;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachWriteFailsCleanly({
       {"read-only file",
        [](TempFolder& f) {
          chmod(f.Path("s.ini").c_str(), 0444);
@@ -68,19 +61,7 @@ TEST(ProfileWrite, AReadOnlyFileOrFolderFailsTheWriteAndLeavesTheOldFileUntouche
          chmod(f.Path().c_str(), 0555);
          return f.Path("s.ini");
        }},
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder.Path("s.ini"), before);
-    const std::string target = c.setUp(folder);
-    const auto namesBefore = folder.Names();
-
-    EXPECT_FALSE(Write(target, "S", "K", "2")) << c.name;
-
-    chmod(folder.Path().c_str(), 0755);
-    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before) << c.name;
-    EXPECT_EQ(folder.Names(), namesBefore) << c.name;
-  }
+  });
 }
 
 // Replaced, or written in place because a hard link shares it.
@@ -228,33 +209,13 @@ TEST(ProfileOwnership, HardLinksGoOnSharingTheFile) {
 // A link at the journal's name is no record of the writer's own, whatever it leads to: it is
 // passed over, and the next write leaves it behind no more.
 TEST(ProfileJournal, ALinkToARecordIsPassedOver) {
-  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
-  const std::string secret = "[S]\nK=secret\n";
-  struct Case {
-    const char* name;
-    std::function<void(TempFolder&, const std::string& journal)> make;
-  };
-  const Case cases[] = {
-      {"a link to a record",
-       [&](TempFolder& folder, const std::string& journal) {
-         WriteFile(folder.Path("elsewhere"), Journal(secret));
-         ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), journal.c_str()), 0);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::string file = folder.Path("s.ini");
-    WriteFile(file, settings);
-    c.make(folder, file + ".journal");
-
-    EXPECT_EQ(Read(file, "S", "K"), "1");
-    ASSERT_TRUE(Write(file, "S", "L", "2"));
-    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
-    std::vector<std::string> names = folder.Names();
-    std::erase(names, "elsewhere");
-    EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
-  }
+  pendulix_tests::ExpectEachPassedOverAsNoJournal(
+      {{"a link to a record",
+        [](TempFolder& folder, const std::string& journal) {
+          WriteFile(folder.Path("elsewhere"), Journal("[S]\nK=secret\n"));
+          ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), journal.c_str()), 0);
+        }}},
+      {"elsewhere"});
 }
 
 // A complete record that another user left beside root's file is not root's to take: it could

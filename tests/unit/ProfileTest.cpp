@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -256,31 +255,14 @@ TEST(ProfileWrite, BuildsANewFileInTheOrderOfWriting) {
 
 // Each way a write can fail leaves the old file as it was and no temporary file behind.
 TEST(ProfileWrite, FailureLeavesTheOldFileUntouched) {
-  const std::string before = "; keep me\n[S]\nK=1\n";
-  struct Case {
-    const char* name;
-    // Prepares the folder; returns the path to write.
-    std::function<std::string(TempFolder&)> setUp;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachWriteFailsCleanly({
       {"missing folder", [](TempFolder& f) { return f.Path("no/such/s.ini"); }},
       {"a folder in the file's place",
        [](TempFolder& f) {
          std::filesystem::create_directory(f.Path("d.ini"));
          return f.Path("d.ini");
        }},
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder.Path("s.ini"), before);
-    const std::string target = c.setUp(folder);
-    const auto namesBefore = folder.Names();
-
-    EXPECT_FALSE(Write(target, "S", "K", "2")) << c.name;
-
-    EXPECT_EQ(ReadFile(folder.Path("s.ini")), before) << c.name;
-    EXPECT_EQ(folder.Names(), namesBefore) << c.name;
-  }
+  });
 }
 
 // Names and values that would break the file's lines, or ask for what is not offered.
@@ -324,12 +306,7 @@ TEST(ProfileJournal, AWriteInPlaceCutShortIsReadFromWhatItLeftBesideTheFile) {
 // Only the record of a write is a journal. Whatever else is at its name is passed over, and the
 // next write, which makes the file itself again, leaves none of it behind.
 TEST(ProfileJournal, WhatIsNoCompleteRecordOfTheWritersOwnIsPassedOver) {
-  const std::string settings = "; mine\n[S]\nK=1\n[OTHER]\nX=1\n";
-  struct Case {
-    const char* name;
-    std::function<void(TempFolder&, const std::string& journal)> make;
-  };
-  const Case cases[] = {
+  pendulix_tests::ExpectEachPassedOverAsNoJournal({
       {"garbage", [](TempFolder&, const std::string& journal) { WriteFile(journal, "[S]\nK=garbage\nTempo=99\n"); }},
       {"a record cut off",
        [](TempFolder&, const std::string& journal) {
@@ -342,19 +319,7 @@ TEST(ProfileJournal, WhatIsNoCompleteRecordOfTheWritersOwnIsPassedOver) {
          record[5] = '7';
          WriteFile(journal, record);
        }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::string file = folder.Path("s.ini");
-    WriteFile(file, settings);
-    c.make(folder, file + ".journal");
-
-    EXPECT_EQ(Read(file, "S", "K"), "1");
-    ASSERT_TRUE(Write(file, "S", "L", "2"));
-    EXPECT_EQ(ReadFile(file), "; mine\n[S]\nK=1\nL=2\n[OTHER]\nX=1\n");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.ini"});
-  }
+  });
 }
 
 // Nothing is written that the next start would refuse to read: a write that would take the

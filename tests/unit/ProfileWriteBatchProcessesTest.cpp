@@ -59,6 +59,15 @@ class StartSignal {
   int ends_[2] = {-1, -1};
 };
 
+// Another program, which writes S/Other=2 once `batchOpen` is given; it ends with 0 where the
+// write went in.
+pid_t SpawnOtherWriter(StartSignal& batchOpen, const std::string& file) {
+  return Spawn([&] {
+    batchOpen.Wait();
+    return Write(file, "S", "Other", "2") ? 0 : 1;
+  });
+}
+
 TEST(ProfileWriteBatch, TwoProgramsEndingTogetherLeaveOneProgramsWholeSet) {
   TempFolder folder;
   const std::string file = folder.Path("pendulix.ini");
@@ -90,10 +99,7 @@ TEST(ProfileWriteBatch, AnotherProgramsWriteWaitsForTheBatchAndLosesNothing) {
   TempFolder folder;
   const std::string file = folder.Path("s.ini");
   StartSignal batchOpen;
-  const pid_t other = Spawn([&] {
-    batchOpen.Wait();
-    return Write(file, "S", "Other", "2") ? 0 : 1;
-  });
+  const pid_t other = SpawnOtherWriter(batchOpen, file);
   {
     os::ProfileWriteBatch batch;
     ASSERT_TRUE(Write(file, "S", "Mine", "1"));
@@ -112,10 +118,7 @@ TEST(ProfileWriteBatch, AWriterBehindAStalledBatchGoesOnWithoutTheLock) {
   TempFolder folder;
   const std::string file = folder.Path("s.ini");
   StartSignal batchOpen;
-  const pid_t other = Spawn([&] {
-    batchOpen.Wait();
-    return Write(file, "S", "Other", "2") ? 0 : 1;
-  });
+  const pid_t other = SpawnOtherWriter(batchOpen, file);
   os::ProfileWriteBatch stalled;
   ASSERT_TRUE(Write(file, "S", "Mine", "1"));
   const auto begin = Clock::now();

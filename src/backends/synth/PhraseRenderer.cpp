@@ -157,13 +157,18 @@ std::optional<PhraseRenderer::Silence> PhraseRenderer::ReplayStart(std::int64_t 
     last = &silence;
   }
   if (!last) return std::nullopt;
-  // Silent from there on until the next message took effect: where nothing took effect before
-  // the frame, the silence reaches it, however long it lasted.
+  // Silent from there on until the next message took effect: the silence reaches that message,
+  // or the frame where nothing took effect before it, however long it lasted. A note that came
+  // after seconds of silence is rendered again from its own frame, not from the silence's start.
   Silence start = *last;
   const bool quietUntilFrame = std::none_of(messages_.begin() + static_cast<std::ptrdiff_t>(last->applied),
                                             messages_.begin() + static_cast<std::ptrdiff_t>(applied_),
                                             [frame](const Placed& placed) { return placed.frame < frame; });
-  if (quietUntilFrame) start.frame = frame;
+  if (quietUntilFrame) {
+    start.frame = frame;
+  } else {
+    start.frame = std::max(start.frame, messages_[last->applied].frame);
+  }
   if (renderedEnd_ - start.frame > longestReplay_) return std::nullopt;
   // Only notes render the same again: a controller or program taken again would act on the
   // notes before it too.

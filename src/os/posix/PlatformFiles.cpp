@@ -105,18 +105,6 @@ bool RunsAsAdministrator() { return ::geteuid() == 0; }
 
 std::string CallingUser() { return std::to_string(::geteuid()); }
 
-OpenFile::~OpenFile() { Close(); }
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    failure_ = other.failure_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 OpenFile OpenFile::ToRead(const std::string& path) {
   const int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   return fd >= 0 ? OpenFile(fd, OpenFailure::None) : OpenFile(kNone, FailureOf(errno));

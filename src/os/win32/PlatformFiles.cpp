@@ -264,18 +264,6 @@ std::string CallingUser() {
   return user;
 }
 
-OpenFile::~OpenFile() { Close(); }
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    failure_ = other.failure_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 OpenFile OpenFile::ToRead(const std::string& path) {
   const Opened opened = Checked(Open(path, GENERIC_READ | READ_CONTROL, OPEN_EXISTING));
   return OpenFile(opened.handle, opened.failure);

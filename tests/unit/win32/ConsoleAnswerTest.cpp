@@ -9,14 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/TempFolder.h"
+#include "support/win32/ChildPrograms.h"
 #include "win32/WideText.h"
 
 namespace {
 
 using os::win32::Narrow;
 using os::win32::Widen;
+using pendulix_tests::Environment;
+using pendulix_tests::RunWithStreams;
+using pendulix_tests::ThisProgram;
 
 // Where a stream of the started program goes.
 enum class Stream { Missing, File, Nul, Console };
@@ -26,18 +31,6 @@ struct Answer {
   std::string console;  // what the console shows after it
   std::string file;     // what its redirected output left in a file
 };
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[32768];
-  const DWORD length = GetEnvironmentVariableW(name, value, 32768);
-  return length > 0 && length < 32768 ? std::wstring(value, length) : std::wstring();
-}
-
-std::wstring ThisProgram() {
-  wchar_t path[32768];
-  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
-  return std::wstring(path, length);
-}
 
 // The whole screen buffer of the calling process's console, each row's trailing blanks left out.
 std::string ConsoleText() {
@@ -73,22 +66,7 @@ int RunWithOutput(std::wstring commandLine, Stream output, const std::wstring& f
   if (output == Stream::File) handle = OpenInherited(file.c_str(), CREATE_ALWAYS);
   if (output == Stream::Nul) handle = OpenInherited(L"NUL", OPEN_EXISTING);
   if (output == Stream::Console) handle = OpenInherited(L"CONOUT$", OPEN_EXISTING);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = handle;
-  startup.hStdError = handle;
-  PROCESS_INFORMATION process{};
-  int status = -1;
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    status = static_cast<int>(code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  const int status = RunWithStreams(nullptr, std::move(commandLine), handle, handle, 0);
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return status;
 }

@@ -25,6 +25,7 @@
 #include "PlatformThreads.h"
 #include "os/StandardStreams.h"
 #include "support/TempFolder.h"
+#include "support/win32/ChildPrograms.h"
 #include "win32/WideText.h"
 
 namespace {
@@ -32,17 +33,14 @@ namespace {
 using namespace std::chrono_literals;
 using os::win32::Narrow;
 using os::win32::Widen;
+using pendulix_tests::Environment;
+using pendulix_tests::RunWithStreams;
+using pendulix_tests::ThisProgram;
 
 // The arguments a copy of this program is started with, after its test filter.
 const std::vector<std::string> kArguments = {"a b", "\xC3\xBCnic\xC3\xB8" "de \xE2\x98\x83", "say \"hi\"", "",
                                              "C:\\trailing\\"};
 constexpr wchar_t kCommandLineTail[] = L"\"a b\" \"\u00FCnic\u00F8de \u2603\" \"say \\\"hi\\\"\" \"\" C:\\trailing\\";
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[32768];
-  const DWORD length = GetEnvironmentVariableW(name, value, 32768);
-  return length > 0 && length < 32768 ? std::wstring(value, length) : std::wstring();
-}
 
 struct CopyRun {
   int status = -1;
@@ -56,34 +54,13 @@ CopyRun RunCopy(const std::wstring& executable, const std::wstring& filter, cons
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited,
                               CREATE_ALWAYS, 0, nullptr);
-  std::wstring commandLine = L"\"" + executable + L"\" --gtest_filter=" + filter + L" " + tail;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = output;
-  startup.hStdError = standardError;
-  PROCESS_INFORMATION process{};
+  const std::wstring commandLine = L"\"" + executable + L"\" --gtest_filter=" + filter + L" " + tail;
   CopyRun run;
-  if (CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    run.status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  run.status = RunWithStreams(executable.c_str(), commandLine, output, standardError, CREATE_NO_WINDOW);
   CloseHandle(output);
   run.output = ReadFile(Narrow(outputPath));
   DeleteFileW(outputPath.c_str());
   return run;
-}
-
-std::wstring ThisProgram() {
-  wchar_t path[32768];
-  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
-  return std::wstring(path, length);
 }
 
 TEST(Win32Clock, CountsNanosecondsOnAtTheSteadyClocksPace) {
