@@ -4,7 +4,7 @@
 #   cmake -DSOURCE_DIR=<checkout> -P CheckLayers.cmake
 #
 # - The machine's libraries (SDL, FluidSynth, RtMidi, ALSA, FreeType, fontconfig, Xlib, libpulse,
-#   Ableton Link, asio) are included by backends only: their headers lie in /usr/include, within
+#   PipeWire and its SPA, Ableton Link, asio) are included by backends only: their headers lie in /usr/include, within
 #   every layer's reach.
 # - A backend names its headers from src/ ("backends/sdl/Display.h"), and has os's public include
 #   root within reach, since the seam's headers include some of it: it includes only backends/
@@ -20,7 +20,7 @@
 #   ALSA) is the library's, and the backend that includes it is chosen by CMake as a whole.
 # A header of the project's own is held to these rules however it is named, "os/X.h" or <os/X.h>:
 # the backends have os's public include root within reach too.
-set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/|ableton/|asio)")
+set(machine_headers "^(SDL2?/|SDL[.]h|fluidsynth|rtmidi/|RtMidi|alsa/|ft2build[.]h|freetype|fontconfig/|X11/|pulse/|pipewire/|spa/|ableton/|asio)")
 # Matched in lower case. <time.h> and <signal.h> stand for their POSIX parts (clock_gettime,
 # sigaction): <ctime> and <csignal> are the standard library's. SDL_syswm.h brings in X11's or
 # Windows' headers.

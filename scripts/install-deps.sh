@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
-  libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libsdl2-dev libx11-dev libfluidsynth-dev librtmidi-dev libasound2-dev libpulse-dev libpipewire-0.3-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core timgm6mb-soundfont
   ableton-link-dev libasio-dev)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then

@@ -303,15 +303,14 @@ TEST_P(PendulixSoundTimingTest, TheClicksKeepTheirGridThroughARestartADefaultSin
   const bool recordedThrough = static_cast<double>(resumedAt - suspendedAt) > 0.9 * suspendedSeconds * Rate();
 
   ExpectOnTheGrid(started, "from the start", 1);
-  // PipeWire's PulseAudio service reports no sink latency, and where a stream is read moves in
-  // whole graph cycles: where a moved stream is heard is known to one of them (256 frames, as
-  // the stream asks for 10 ms), and the beat may land a cycle off after the move.
+  // A PipeWire stream moved back to a sink it left may be heard a graph cycle early (256
+  // frames, the cycle it asks for): nothing the graph reports of the stream says so.
   const double movedSlackMs =
       GetParam().kind == e2e::SoundServerKind::PipeWire ? 1.0 + 256 * 1000.0 / GetParam().sampleRate : 1.0;
   ExpectOnTheGrid(onTheSink, "after the restart, on the sink left and come back to", 0, before, movedSlackMs);
   ExpectOnTheGrid(onTheOtherSink, "on the new default sink");
   if (recordedThrough && before == after && before > 0 && after < onTheSink.clicks.size())
-    ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1, movedSlackMs);
+    ExpectOnTheGrid(onTheSink, "across the suspension", before - 1, before + 1);
   if (heardAfresh) {
     // A recorder started while the program plays may begin inside a click: its first has no onset.
     ExpectOnTheGrid(resumed, "after the suspension, recorded afresh", 1);

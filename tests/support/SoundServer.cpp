@@ -77,6 +77,10 @@ std::string SoundServer::NullSinkModule(const std::string& name) const {
 std::map<std::string, std::string> SoundServer::Environment() const {
   return {{"PULSE_SERVER", "unix:" + folder_.Path("native")},
           {"PULSE_RUNTIME_PATH", folder_.Path("runtime")},
+          // Where a PipeWire daemon's socket lies, as on a desktop: a program that speaks to the
+          // daemon itself finds this one's, and none beside a PulseAudio.
+          {"PIPEWIRE_RUNTIME_DIR", folder_.Path("runtime")},
+          {"PIPEWIRE_REMOTE", ""},
           // As a user who names the sound server does; the program plays its own stream of it,
           // as it does when nothing is named.
           {"SDL_AUDIODRIVER", "pulseaudio"}};
