@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The synth backend: the built-in General MIDI synthesizer behind MIDI_MAPPER, FluidSynth
-// playing the standard drum kit as a stream of the desktop's sound server (libpulse) or on an
-// SDL2 audio device.
+// playing the standard drum kit as a stream of the desktop's sound server (PipeWire's own, or
+// libpulse's) or on an SDL2 audio device.
 //
 // Implements (os/MidiBackend.h): OpenMapper. Calls os for: the application's name (the sound
 // stream's and its lines on stderr, os/ApplicationIdentity.h) and the audio thread's real-time
