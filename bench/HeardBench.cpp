@@ -5,8 +5,9 @@
 // server's output, on an Xvfb of its own; how long
 // after the green lamp lights on the screen each click is played. For comparison, on the same
 // server and recorded the same way, a stream of clicks written straight through, each a whole
-// number of periods from the first (the peer). Prints `name: value unit` lines, each name
-// after its tempo.
+// number of periods from the first (the peer). Then, on each stack at tempo 120, how far the
+// clicks move off their grid as the audio service restarts, the default output changes and a
+// mixer moves the stream back. Prints `name: value unit` lines, each name after its tempo.
 //
 //   heard_bench [PENDULIX] [SECONDS] [TEMPO ...]   (this build's executable, 60 s, 120 90 250)
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -207,6 +209,112 @@ std::optional<Measured> MeasurePeer(const SoundServer& server, int tempo, std::c
   return measured;
 }
 
+// Where a click's moment lies against the grid through `origin`: its distance from the
+// nearest whole number of periods, in ms.
+double OffTheGrid(Moment click, Moment origin, double periodMs) {
+  const double apart = Milliseconds(click - origin);
+  return apart - std::round(apart / periodMs) * periodMs;
+}
+
+// The largest distance from whole periods of an interval between two clicks of `heard`.
+double LargestOffWholePeriods(const Heard& heard, double periodMs) {
+  double largest = 0;
+  for (std::size_t i = 1; i < heard.clicks.size(); ++i) {
+    const double apart = (heard.clicks[i] - heard.clicks[i - 1]) * 1000 / heard.sampleRate;
+    largest = std::max(largest, std::abs(apart - std::max(1.0, std::round(apart / periodMs)) * periodMs));
+  }
+  return largest;
+}
+
+// What a desktop does to a playing stream, at tempo 120: the audio service restarted, a new
+// default output, the stream moved back by a mixer. Through a move the recorder of the sink
+// left and come back to hears the clicks on either side: how far an interval across the move is
+// from whole periods is exact, in the sink's frames. No recorder lives through a restart: the
+// clicks after it are placed against the grid of those before by the recorders' moments
+// (each recorder's own latency, as the server reports it, is in the figure).
+bool MeasureEvents(const std::string& executable, const e2e::SoundStack& stack) {
+  constexpr int kTempo = 120;
+  constexpr double kPeriodMs = 60000.0 / kTempo;
+  bench::RecordedRun run(executable, "", stack);
+  if (!run.Start(kTempo)) return false;
+  const auto address = run.server.Environment().at("PULSE_SERVER");
+  const auto recorder = [&](const std::string& sink) {
+    return std::make_unique<bench::TimedRecorder>(address, sink + ".monitor", run.server.SampleRate(),
+                                                  SoundServer::kChannels);
+  };
+  auto before = recorder(SoundServer::kSink);
+  if (!before->Start()) return false;
+  std::this_thread::sleep_for(6s);
+  before->Stop();
+  // A second recorder with no event between: how far two recorders' moments disagree.
+  auto control = recorder(SoundServer::kSink);
+  if (!control->Start()) return false;
+  std::this_thread::sleep_for(4s);
+  control->Stop();
+  const Heard first = Listen(before->Recording()), again = Listen(control->Recording());
+  if (first.clicks.size() < 4 || again.clicks.size() < 4) {
+    std::fprintf(stderr, "%s: too few clicks heard before the events\n", stack.Name().c_str());
+    return false;
+  }
+  // The grid before the restart: through its clicks' moments, the median of their distances.
+  std::vector<double> offsets;
+  const Moment origin = before->MomentOf(first.clicks.front());
+  for (double click : first.clicks) offsets.push_back(OffTheGrid(before->MomentOf(click), origin, kPeriodMs));
+  const double gridOffset = pendulix_tools::Percentile(offsets, 0.5);
+  const auto largestJump = [&](const bench::TimedRecorder& heardBy, const Heard& heard, Moment until) {
+    double largest = 0;
+    for (double click : heard.clicks)
+      if (heardBy.MomentOf(click) < until)
+        largest = std::max(largest, std::abs(OffTheGrid(heardBy.MomentOf(click), origin, kPeriodMs) - gridOffset));
+    return largest;
+  };
+  // Events half a period after a click is heard: a change then falls between two clicks, not
+  // into one, which would leave part of it to each sink.
+  const auto betweenClicks = [&] {
+    const double since = Milliseconds(std::chrono::steady_clock::now() - origin) - gridOffset;
+    const double next = (std::floor(since / kPeriodMs) + 1.5) * kPeriodMs;
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(next - since));
+  };
+  if (!run.server.Restart() || !run.server.AddSink("other")) {
+    std::fprintf(stderr, "%s: the server did not come back: %s\n", stack.Name().c_str(), run.server.Failure().c_str());
+    return false;
+  }
+  auto after = recorder(SoundServer::kSink), onOther = recorder("other");
+  if (!after->Start() || !onOther->Start()) return false;
+  std::this_thread::sleep_for(7s);
+  betweenClicks();
+  const Moment moved = std::chrono::steady_clock::now();
+  const bool followed = run.server.SetDefaultSink("other");
+  std::this_thread::sleep_for(4s);
+  betweenClicks();
+  const bool movedBack = run.server.MoveStreamsOf(run.app.Process().Pid(), SoundServer::kSink);
+  std::this_thread::sleep_for(4s);
+  after->Stop();
+  onOther->Stop();
+  run.End();
+  if (!followed || !movedBack) {
+    std::fprintf(stderr, "%s: the stream could not be moved: %s\n", stack.Name().c_str(), run.server.Failure().c_str());
+    return false;
+  }
+  const Heard back = Listen(after->Recording()), other = Listen(onOther->Recording());
+  if (back.clicks.size() < 4 || other.clicks.size() < 2) {
+    std::fprintf(stderr, "%s: too few clicks heard around the events (%zu, %zu)\n", stack.Name().c_str(),
+                 back.clicks.size(), other.clicks.size());
+    return false;
+  }
+  const Moment end = std::chrono::steady_clock::now();
+  const std::string name = "t" + std::to_string(kTempo) + "." + stack.Name();
+  std::printf("%s.recorders_disagreement_ms: %.3f ms\n", name.c_str(), largestJump(*control, again, end));
+  const double restartJump = largestJump(*after, back, moved), otherJump = largestJump(*onOther, other, end);
+  std::printf("%s.restart_jump_by_moments_ms: %.3f ms\n", name.c_str(), restartJump);
+  std::printf("%s.new_default_sink_jump_by_moments_ms: %.3f ms\n", name.c_str(), otherJump);
+  std::printf("%s.moved_back_interval_off_whole_periods_ms: %.3f ms\n", name.c_str(), LargestOffWholePeriods(back, kPeriodMs));
+  std::printf("%s.new_default_sink_interval_off_whole_periods_ms: %.3f ms\n", name.c_str(),
+              LargestOffWholePeriods(other, kPeriodMs));
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,5 +355,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  return 0;
+  bool measured = true;
+  for (const e2e::SoundStack& stack : stacks) measured = MeasureEvents(executable, stack) && measured;
+  return measured ? 0 : 1;
 }
